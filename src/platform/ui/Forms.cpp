@@ -1,0 +1,499 @@
+// Desktop UI layer: forms, the application object, the screen and message boxes.
+#include "Forms.h"
+
+#include "../os/Exception.h"
+#include "Internal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFile>
+#include <QFont>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <vector>
+
+namespace zuvi::ui {
+
+TApplication* Application = nullptr;
+static TScreen g_screen;
+TScreen* Screen = &g_screen;
+
+namespace detail {
+void InitHandoff();
+void ShutdownHandoff();
+} // namespace detail
+
+// Top-level widget of a form.
+class FormWidget : public PaintWidget {
+public:
+    explicit FormWidget(TCustomForm* form) : m_form(form) {}
+    TCustomForm* m_form;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        Guard([&] { m_form->Close(); });
+    }
+    void moveEvent(QMoveEvent*) override { sync(); }
+    void resizeEvent(QResizeEvent*) override { sync(); }
+
+private:
+    void sync() {
+        if (!m_form || !isWindow())
+            return;
+        QRect g = geometry();
+        if (g.x() != m_form->Left() || g.y() != m_form->Top() || g.width() != m_form->Width() ||
+            g.height() != m_form->Height())
+            m_form->TControl::SetBounds(g.x(), g.y(), g.width(), g.height());
+    }
+};
+
+// Moves a form with the pointer until the button is released, where the platform cannot.
+class DragFilter : public QObject {
+public:
+    DragFilter(QWidget* window, QPoint start) : m_window(window), m_start(start), m_origin(window->pos()) {}
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (!m_window) {
+            deleteLater();
+            return false;
+        }
+        if (ev->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(ev);
+            m_window->move(m_origin + (me->globalPosition().toPoint() - m_start));
+            return true;
+        }
+        if (ev->type() == QEvent::MouseButtonRelease) {
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPoint m_start;
+    QPoint m_origin;
+};
+
+static std::vector<TCustomForm*> g_modalStack;
+
+// ---- TCustomForm ----
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    auto* w = new FormWidget(this);
+    w->paint = [this](QPainter& p) {
+        if (Color() != clNone)
+            p.fillRect(QRect(0, 0, Width(), Height()), ToQColor(Color()));
+    };
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    SetWidget(w, true);
+    TControl::SetVisible(false);
+    TWinControl::SetBounds(0, 0, 320, 240);
+    w->resize(320, 240);
+}
+
+TCustomForm::~TCustomForm() {
+    RunBeforeDestruction();
+    if (m_modalLoop)
+        m_modalLoop->quit();
+    if (Application && Application->m_mainForm == this)
+        Application->m_mainForm = nullptr;
+    // Child controls go before the widget.
+    DestroyComponents();
+}
+
+void TCustomForm::AfterConstruction() {
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TCustomForm::BeforeDestruction() {
+    if (OnDestroy)
+        Guard([&] { OnDestroy(this); });
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle s) {
+    m_borderStyle = s;
+    if (QWidget* w = Widget()) {
+        bool vis = w->isVisible();
+        w->setWindowFlag(Qt::FramelessWindowHint, s == bsNone);
+        if (vis)
+            w->show();
+    }
+}
+
+void TCustomForm::SetCaption(const QString& s) {
+    TControl::SetCaption(s);
+    if (QWidget* w = Widget())
+        w->setWindowTitle(s);
+}
+
+void TCustomForm::SetFormStyle(TFormStyle s) {
+    m_formStyle = s;
+    SetTopMost(s == fsStayOnTop);
+}
+
+void TCustomForm::SetTopMost(bool on) {
+    m_topMost = on;
+    if (QWidget* w = Widget()) {
+        bool vis = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (vis) {
+            w->show();
+            w->raise();
+        }
+    }
+}
+
+TWindowState TCustomForm::WindowState() const {
+    QWidget* w = Widget();
+    if (!w)
+        return wsNormal;
+    if (w->windowState() & Qt::WindowMinimized)
+        return wsMinimized;
+    if (w->windowState() & Qt::WindowMaximized)
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TCustomForm::SetWindowState(TWindowState s) {
+    if (QWidget* w = Widget()) {
+        Qt::WindowStates st = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+        if (s == wsMinimized)
+            st |= Qt::WindowMinimized;
+        else if (s == wsMaximized)
+            st |= Qt::WindowMaximized;
+        w->setWindowState(st);
+    }
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    if (QWidget* w = Widget())
+        w->setGeometry(Left(), Top(), Width(), Height());
+}
+
+void TCustomForm::placeOnShow() {
+    TRect area = Screen->WorkAreaRect();
+    bool first = !m_shownOnce;
+    m_shownOnce = true;
+    switch (m_position) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        if (first)
+            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
+                      Width(), Height());
+        break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+        TCustomForm* ref = m_position == poOwnerFormCenter ? dynamic_cast<TCustomForm*>(Owner()) : nullptr;
+        if (!ref && Application)
+            ref = Application->MainForm();
+        if (ref && ref != this)
+            SetBounds(ref->Left() + (ref->Width() - Width()) / 2, ref->Top() + (ref->Height() - Height()) / 2,
+                      Width(), Height());
+        else if (first)
+            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
+                      Width(), Height());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TCustomForm::SetVisible(bool v) {
+    QWidget* w = Widget();
+    if (v == Visible() && (!w || w->isVisible() == v)) {
+        if (v && w)
+            w->raise();
+        return;
+    }
+    if (v) {
+        placeOnShow();
+        DoShow();
+        TControl::SetVisible(true);
+        if (w) {
+            w->setWindowFlag(Qt::FramelessWindowHint, m_borderStyle == bsNone);
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, m_topMost);
+            w->setGeometry(Left(), Top(), Width(), Height());
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+    } else {
+        TControl::SetVisible(false);
+        if (w)
+            w->hide();
+        DoHide();
+    }
+}
+
+void TCustomForm::DoShow() {
+    if (OnShow)
+        OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+    if (OnHide)
+        OnHide(this);
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    if (QWidget* w = Widget())
+        w->raise();
+}
+
+void TCustomForm::Close() {
+    if (m_modalLoop) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    if (!canClose)
+        return;
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == caNone)
+        return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    if (action == caMinimize)
+        SetWindowState(wsMinimized);
+    else
+        Hide();
+    if (action == caFree) {
+        QPointer<QWidget> guard = Widget();
+        QMetaObject::invokeMethod(
+            qApp, [this, guard] { if (guard) Free(); }, Qt::QueuedConnection);
+    }
+}
+
+void TCustomForm::SetModalResult(TModalResult r) {
+    m_modalResult = r;
+    if (m_modalLoop && r != mrNone)
+        m_modalLoop->quit();
+}
+
+void TCustomForm::endModal(TModalResult r) {
+    m_modalResult = r;
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+TModalResult TCustomForm::ShowModal() {
+    if (m_modalLoop)
+        throw zuvi::Exception(QStringLiteral("Cannot make a visible window modal"));
+    if (Application && Application->Terminated())
+        return mrCancel;
+    QWidget* w = Widget();
+    m_modalResult = mrNone;
+    if (w)
+        w->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    g_modalStack.push_back(this);
+    Show();
+    for (;;) {
+        if (m_modalResult == mrNone && !(Application && Application->Terminated()))
+            loop.exec();
+        if (Application && Application->Terminated()) {
+            m_modalResult = mrCancel;
+            break;
+        }
+        if (m_modalResult == mrNone)
+            continue;
+        bool canClose = true;
+        if (OnCloseQuery)
+            Guard([&] { OnCloseQuery(this, canClose); });
+        TCloseAction action = caHide;
+        if (canClose && OnClose)
+            Guard([&] { OnClose(this, action); });
+        if (canClose && action != caNone)
+            break;
+        m_modalResult = mrNone;
+    }
+    g_modalStack.erase(std::remove(g_modalStack.begin(), g_modalStack.end(), this), g_modalStack.end());
+    m_modalLoop = nullptr;
+    TModalResult r = m_modalResult;
+    Hide();
+    if (w)
+        w->setWindowModality(Qt::NonModal);
+    return r;
+}
+
+void TCustomForm::Repaint() {
+    if (QWidget* w = Widget()) {
+        w->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TCustomForm::BeginDrag() {
+    QWidget* w = Widget();
+    if (!w || !w->isVisible())
+        return;
+    if (QWindow* win = w->windowHandle())
+        if (QGuiApplication::platformName() == QStringLiteral("xcb") && win->startSystemMove())
+            return;
+    qApp->installEventFilter(new DragFilter(w, QCursor::pos()));
+}
+
+// ---- TApplication ----
+
+static bool g_substituted = false;
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
+    if (!qApp)
+        m_qapp = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!g_substituted) {
+        g_substituted = true;
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("WenQuanYi Micro Hei"));
+        QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"));
+    }
+    Application = this;
+    detail::InitHandoff();
+}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    detail::ShutdownHandoff();
+    if (Application == this)
+        Application = nullptr;
+    m_qapp.reset();
+}
+
+void TApplication::SetTitle(const QString& t) {
+    m_title = t;
+    QGuiApplication::setApplicationDisplayName(t);
+}
+
+void TApplication::Run() {
+    if (m_terminated)
+        return;
+    m_running = true;
+    QApplication::exec();
+    m_running = false;
+}
+
+void TApplication::Terminate() {
+    m_terminated = true;
+    for (TCustomForm* f : g_modalStack)
+        if (f->m_modalLoop)
+            f->m_modalLoop->quit();
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::HandleException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const zuvi::Exception& ex) {
+        ShowException(ex.message());
+    } catch (const std::exception& ex) {
+        ShowException(QString::fromLocal8Bit(ex.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+}
+
+void TApplication::ShowException(const QString& message) {
+    MessageBox(message, m_title, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
+    return zuvi::ui::MessageBox(text, caption, flags);
+}
+
+QString TApplication::ExeDir() { return QCoreApplication::applicationDirPath(); }
+
+void Guard(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        if (Application)
+            Application->HandleException(std::current_exception());
+    }
+}
+
+int MessageBox(const QString& text, const QString& caption, unsigned flags) {
+    unsigned buttons = flags & 0x0F;
+    QByteArray log = qgetenv("ZUVI_MSGBOX_LOG");
+    if (!log.isEmpty()) {
+        QFile f(QString::fromLocal8Bit(log));
+        if (f.open(QIODevice::Append | QIODevice::WriteOnly)) {
+            QString line = text;
+            line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            f.write(line.toUtf8() + '\n');
+        }
+        return buttons == MB_YESNO ? IDYES : IDOK;
+    }
+    QMessageBox box;
+    box.setWindowTitle(caption.isEmpty() && Application ? Application->Title() : caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    if (buttons == MB_OKCANCEL)
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    else if (buttons == MB_YESNO)
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    else
+        box.setStandardButtons(QMessageBox::Ok);
+    int r = box.exec();
+    switch (r) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+    }
+}
+
+void ShowMessage(const QString& text) { MessageBox(text, QString(), MB_OK); }
+
+static QRect primaryGeometry(bool available) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return QRect(0, 0, 1024, 768);
+    return available ? s->availableGeometry() : s->geometry();
+}
+
+int TScreen::Width() const { return primaryGeometry(false).width(); }
+int TScreen::Height() const { return primaryGeometry(false).height(); }
+TRect TScreen::DesktopRect() const {
+    QRect g = primaryGeometry(false);
+    return TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+TRect TScreen::WorkAreaRect() const {
+    QRect g = primaryGeometry(true);
+    return TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+TPoint TScreen::CursorPos() const {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
+}
+
+} // namespace zuvi::ui
