@@ -1,0 +1,166 @@
+// SIP tests: the local softswitch (kamailio) and far ends (baresip) of testbed/, run per test binary.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cjson/cJSON.h>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zuvi::test {
+
+// One account and the far-end numbers of the accounts fixture.
+struct Fixture {
+    std::string phone, password, sipId, sipPw;
+    std::string answer, busy, ring;
+
+    static Fixture load(const std::string &path)
+    {
+        Fixture f;
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        cJSON *root = cJSON_Parse(ss.str().c_str());
+        auto text = [](cJSON *o, const char *k) {
+            cJSON *v = cJSON_GetObjectItemCaseSensitive(o, k);
+            return cJSON_IsString(v) ? std::string(v->valuestring) : std::string();
+        };
+        if (root) {
+            cJSON *acc = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "accounts"), 0);
+            f.phone = text(acc, "phone");
+            f.password = text(acc, "password");
+            f.sipId = text(acc, "sip_id");
+            f.sipPw = text(acc, "sip_pw");
+            cJSON *fe = cJSON_GetObjectItemCaseSensitive(root, "far_end");
+            f.answer = text(fe, "answer");
+            f.busy = text(fe, "busy");
+            f.ring = text(fe, "ring");
+            cJSON_Delete(root);
+        }
+        return f;
+    }
+};
+
+// A log line "ZUVI|<kind>|<fields...>" of the softswitch, split at '|'.
+using LogLine = std::vector<std::string>;
+
+class Testbed {
+public:
+    Testbed(int port, std::string dir) : m_port(port), m_dir(std::move(dir)) {}
+    ~Testbed() { stop(); }
+
+    bool start(bool farEnd = true)
+    {
+        std::string cmd = std::string(ZUVI_SOURCE_DIR) + "/testbed/start.sh --port " + std::to_string(m_port) +
+                          " --fixture " + ZUVI_TEST_FIXTURE + (farEnd ? "" : " --no-far-end") + " " + m_dir +
+                          " >" + m_dir + ".start.log 2>&1";
+        std::filesystem::create_directories(m_dir);
+        m_started = std::system(cmd.c_str()) == 0;
+        return m_started;
+    }
+
+    void stop()
+    {
+        if (!m_started)
+            return;
+        std::string cmd = std::string(ZUVI_SOURCE_DIR) + "/testbed/stop.sh " + m_dir + " >/dev/null 2>&1";
+        (void)std::system(cmd.c_str());
+        m_started = false;
+    }
+
+    int port() const { return m_port; }
+    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+    // Lines of one kind ("REQ", "REGOK", "PUBLISH", "REPLY"), optionally filtered.
+    std::vector<LogLine> lines(const std::string &kind, const std::function<bool(const LogLine &)> &keep = {}) const
+    {
+        std::vector<LogLine> out;
+        std::ifstream in(m_dir + "/kamailio.log");
+        std::string line, tag = "ZUVI|" + kind + "|";
+        while (std::getline(in, line)) {
+            size_t at = line.find(tag);
+            if (at == std::string::npos)
+                continue;
+            LogLine f;
+            std::stringstream ss(line.substr(at));
+            std::string part;
+            while (std::getline(ss, part, '|'))
+                f.push_back(part);
+            if (!keep || keep(f))
+                out.push_back(f);
+        }
+        return out;
+    }
+
+    // Sends a console command ("/hangup", "/dial sip:...") to a far end ("answer", "busy", "ring").
+    void farEndCommand(const std::string &role, const std::string &cmd) const
+    {
+        int idx = role == "answer" ? 1 : role == "busy" ? 2 : 3;
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(m_port + 10 + idx));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string line = cmd + "\n";
+        (void)sendto(s, line.data(), line.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        close(s);
+    }
+
+private:
+    int m_port;
+    std::string m_dir;
+    bool m_started = false;
+};
+
+// Waits until pred holds (polled), at most `timeout`.
+inline bool waitFor(const std::function<bool()> &pred, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+// A private HOME / XDG folder set for the test process, removed at the end.
+class TempHome {
+public:
+    TempHome()
+    {
+        char tmpl[] = "/tmp/zuvi-sip-test-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+            std::string d = m_dir + "/" + v;
+            std::filesystem::create_directories(d);
+            setenv(v, d.c_str(), 1);
+        }
+        setenv("HOME", m_dir.c_str(), 1);
+    }
+    ~TempHome()
+    {
+        if (std::getenv("ZUVI_TEST_KEEP"))
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    const std::string &dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+};
+
+} // namespace zuvi::test
