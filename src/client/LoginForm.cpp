@@ -199,7 +199,7 @@ void TForm2::LoadLoginSettings()
     }
     reg.closeKey();
 
-    LoadBannerPicture(Image2);
+    LoadBannerPicture(Image2, BannerReader::LoginForm);
 }
 
 void TForm2::SetLoginControlsVisible(bool visible)

@@ -129,23 +129,7 @@ void TForm1::FormCreate(TObject*)
     });
 }
 
-void LoadBannerPicture(TImage* image)
-{
-    const QString path = zuvi::client::bannerFile();
-    if (!zuvi::os::fileExists(path))
-        return;
-    QFileInfo info(path);
-    if (info.isFile() && info.size() == 0) {
-        zuvi::os::deleteFile(path);
-    } else {
-        TJPEGImage jpeg;
-        jpeg.LoadFromFile(path); // throws on anything that is not a JPEG picture
-        image->Picture()->Assign(jpeg);
-    }
-    image->Show();
-}
-
-void TForm1::LoadBanner() { LoadBannerPicture(Image2); }
+void TForm1::LoadBanner() { LoadBannerPicture(Image2, BannerReader::MainWindow); }
 
 void TForm1::LoadUserSettings(const QString& account)
 {

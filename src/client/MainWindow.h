@@ -251,8 +251,10 @@ zuvi::client::WebGet MainWeb(TForm1* form);
 void ShowLoginInputs();
 
 // The banner picture from the data folder into image, which is shown; an empty file is removed
-// instead. Throws for a file that is not a JPEG picture.
-void LoadBannerPicture(zuvi::ui::TImage* image);
+// and the area shown empty (MainWindowPromotions.cpp).
+enum class BannerReader { MainWindow,
+    LoginForm };
+void LoadBannerPicture(zuvi::ui::TImage* image, BannerReader reader);
 
 // Edge auto-hide state (MainWindowFrame.cpp): 1 while slid up; 1 while a slide runs; the top to slide
 // back to; 1 until the first mouse move over the background.

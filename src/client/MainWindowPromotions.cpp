@@ -11,20 +11,44 @@
 #include "platform/os/services.h"
 #include "platform/os/shell.h"
 
+#include <QFileInfo>
+
+#include <exception>
+
 using namespace zuvi::ui;
 namespace client = zuvi::client;
 
 namespace {
 
-// The banner file, when there is one, decoded into the banner images of both forms, which are
-// shown. A file that is not a JPEG picture throws and changes neither.
+// The banner file decoded into jpeg; false, with nothing reported, when it is not a JPEG picture.
+bool DecodeBanner(const QString& path, TJPEGImage& jpeg)
+{
+    try {
+        jpeg.LoadFromFile(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool IsBannerPicture(const QString& path)
+{
+    TJPEGImage jpeg;
+    return DecodeBanner(path, jpeg);
+}
+
+// The banner file, when there is one that decodes, into the banner images of both forms, which
+// are shown. One that does not decode is set aside.
 void ShowDownloadedBanner()
 {
     const QString path = client::bannerFile();
     if (!zuvi::os::fileExists(path))
         return;
     TJPEGImage jpeg;
-    jpeg.LoadFromFile(path);
+    if (!DecodeBanner(path, jpeg)) {
+        client::SetAsideBanner();
+        return;
+    }
     for (TImage* image : {Form1 ? Form1->Image2 : nullptr, Form2 ? Form2->Image2 : nullptr}) {
         if (!image)
             continue;
@@ -35,6 +59,32 @@ void ShowDownloadedBanner()
 
 } // namespace
 
+void LoadBannerPicture(TImage* image, BannerReader reader)
+{
+    const QString path = client::bannerFile();
+    if (!zuvi::os::fileExists(path))
+        return;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0) {
+        // The main window reads it first at start: it removes the file and shows an empty,
+        // clickable area; the login form then finds none. Built before the main window, the
+        // login form leaves the file to it.
+        if (reader == BannerReader::LoginForm && !Form1)
+            return;
+        zuvi::os::deleteFile(path);
+        image->Show();
+        return;
+    }
+    // A cache that does not decode is set aside, without a message, as if there were none.
+    TJPEGImage jpeg;
+    if (!DecodeBanner(path, jpeg)) {
+        client::SetAsideBanner();
+        return;
+    }
+    image->Picture()->Assign(jpeg);
+    image->Show();
+}
+
 void TForm1::FormShow(TObject*)
 {
     if (Memo1->Lines()->Count() == 0)
@@ -44,19 +94,25 @@ void TForm1::FormShow(TObject*)
 void TForm1::Timer3Timer(TObject*)
 {
     Timer3->SetEnabled(false);
+    const client::FetchDeadline deadline;
     const auto page = client::FetchPromotions(MainWeb(this), LoginAccountText(), LoginHamc());
     if (!page)
         return;
+    // Only the picture that ends up shown is downloaded; the page is built in one update.
+    const client::Promotion* shown = client::ShownBanner(*page);
+    TStrings* lines = Memo1->Lines();
+    lines->BeginUpdate();
     for (const client::Promotion& element : *page) {
-        if (!element.bannerPicture.isEmpty()) {
-            client::DownloadBanner(element.bannerPicture);
+        if (&element == shown) {
+            client::DownloadBanner(element.bannerPicture, IsBannerPicture, deadline);
             ShowDownloadedBanner();
         }
         if (!element.bannerLink.isEmpty())
             FAdLink = element.bannerLink;
         for (const QString& line : element.lines)
-            Memo1->Lines()->Add(line);
+            lines->Add(line);
     }
+    lines->EndUpdate();
 }
 
 void TForm1::Image2Click(TObject*) { zuvi::os::openUrl(FAdLink); }

@@ -10,6 +10,12 @@
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
 using namespace zuvi::ui;
 namespace core = zuvi::core;
 
@@ -50,15 +56,50 @@ void TUpdateForm::ShowVersionCheck(TControl* ok)
     Repaint();
 }
 
+quint32 TUpdateForm::DownloadWhilePainting()
+{
+    // The transfer runs on a worker; this thread keeps the windows painted and shows how far it
+    // has got, taking no user input, so the other windows stay blocked as by a blocking download.
+    std::atomic<qint64> received{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> done{false};
+    quint32 result = core::kDownloadFailure;
+    std::thread worker([&, url = FUpdateUrl] {
+        result = core::DownloadInstaller(url, [&](qint64 got, qint64 size) {
+            total = size;
+            received = got;
+        });
+        done = true;
+    });
+    const QString message = Label1->Caption();
+    QEventLoop loop;
+    QTimer poll;
+    qint64 shown = -1;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done) {
+            loop.quit();
+            return;
+        }
+        if (received != shown) {
+            shown = received;
+            Label1->SetCaption(core::DownloadProgressText(shown, total));
+        }
+    });
+    poll.start(50);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    Label1->SetCaption(message);
+    return result;
+}
+
 bool TUpdateForm::InstallUpdate(QString (*errorText)(quint32))
 {
-    const quint32 result = core::DownloadInstaller(FUpdateUrl);
+    const quint32 result = DownloadWhilePainting();
     if (result != core::kDownloadOk) {
         MessageBox(errorText(result), Application->Title(), MB_OK);
         return false;
     }
-    const QString installer = core::InstallerPath();
-    core::DeleteStartedInstaller(installer, core::StartInstaller(installer));
+    core::StartInstaller(core::InstallerPath());
     return true;
 }
 

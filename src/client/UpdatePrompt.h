@@ -42,8 +42,12 @@ protected:
     // 升级 and 不升级, an update hides `ok` (when given). Buttons are only ever hidden. Repaints.
     void ShowVersionCheck(zuvi::ui::TControl* ok);
     // Download and install: a failed download shows its message (errorText) and gives false;
-    // after a successful one the installer is started, its deletion asked for and true returned.
+    // after a successful one the installer is started (its file stays for the next start to
+    // remove) and true returned.
     bool InstallUpdate(QString (*errorText)(quint32));
+    // The installer download of FUpdateUrl; while it runs the message line shows its progress
+    // and the windows stay painted but take no input. The message line comes back afterwards.
+    quint32 DownloadWhilePainting();
 
     QString FUpdateUrl;
     std::unique_ptr<zuvi::net::HttpClient> IdHTTP1;

@@ -532,7 +532,7 @@ TEST_F(LoginTest, Banner)
     EXPECT_TRUE(Form2->Image2->Visible());
 }
 
-TEST_F(LoginTest, UnreadableBannerIsReportedAndStartUpGoesOn)
+TEST_F(LoginTest, UnreadableBannerIsSetAsideAndStartUpGoesOn)
 {
     QDir().mkpath(home.dataFolder());
     QFile f(home.dataFolder() + "ad.jpg");
@@ -542,7 +542,8 @@ TEST_F(LoginTest, UnreadableBannerIsReportedAndStartUpGoesOn)
     storeValue("usr", kPhone);
     createForms();
     ASSERT_NE(Form2, nullptr);
-    EXPECT_FALSE(home.messages().isEmpty());
+    EXPECT_TRUE(home.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(home.dataFolder() + "ad.jpg"));
     EXPECT_EQ(Form2->frxComboBox1->Text(), kPhone);
     EXPECT_FALSE(Form2->Image2->Visible());
     // Every window was created although the banner failed.

@@ -206,8 +206,8 @@ TEST_F(PromotionsTest, BannerElementNearestTheFrontDecides)
         {"1", "", "", "N", "n"}});
     login();
     fetch();
-    // Walked from the back: the back picture first, then the front one, which remains.
-    EXPECT_EQ(fetchedPictures(), (QStringList{"back.jpg", "front.jpg"}));
+    // Only the picture that remains is downloaded: the front one's.
+    EXPECT_EQ(fetchedPictures(), QStringList{"front.jpg"});
     EXPECT_EQ(ReadBytes(banner()), Jpeg(200, 40, Qt::red));
     for (TImage* image : {Form1->Image2, Form2->Image2}) {
         EXPECT_TRUE(image->Visible());
@@ -237,40 +237,75 @@ TEST_F(PromotionsTest, FailedDownloadShowsTheOlderBannerAgain)
     EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
 }
 
-TEST_F(PromotionsTest, UndecodableBannerIsReportedAndTheProgramGoesOn)
+TEST_F(PromotionsTest, DownloadThatIsNoPictureLeavesTheOlderBannerWithoutAMessage)
 {
+    const QByteArray older = Jpeg(90, 20, Qt::green);
+    WriteBytes(banner(), older);
     picture("bad.jpg", "<html>not a picture</html>");
     activity({{"1", "bad.jpg", "http://bad.test/", "Bad", "b"}, {"0", "", "", "Plain", "p"}});
     login();
     fetch();
-    // The decoder's error ends the fetch after the lines of the element processed before.
-    EXPECT_EQ(home.messages(), QStringList{"JPEG error #53"});
-    EXPECT_EQ(page(), (QStringList{"1、Plain", "        p\n", "", ""}));
-    EXPECT_FALSE(Form1->Image2->Visible());
-    EXPECT_EQ(Form1->AdLink(), "http://site.test");
+    EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
+    EXPECT_EQ(page().size(), 8);
+    EXPECT_EQ(ReadBytes(banner()), older);
+    EXPECT_EQ(Form1->Image2->Picture()->Width(), 90);
+    EXPECT_EQ(Form1->AdLink(), "http://bad.test/");
     EXPECT_TRUE(Form1->Visible());
+    EXPECT_EQ(QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden).filter("ad.jpg"), QStringList{"ad.jpg"});
+}
 
-    // At the next start both forms report the file and leave their banners hidden.
-    DestroyApplicationForms();
-    CreateLoginForm();
-    EXPECT_EQ(home.messages().size(), 3);
-    EXPECT_FALSE(Form1->Image2->Visible());
-    EXPECT_FALSE(Form2->Image2->Visible());
-    EXPECT_TRUE(QFile::exists(banner()));
+// A banner file that does not decode is a cache gone bad: set aside at start, without a message.
+TEST_F(PromotionsTest, UndecodableBannerFileIsSetAsideAtStart)
+{
+    QImage png(40, 10, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    const QByteArray jpeg = Jpeg(254, 58, Qt::red);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"HTML", "<html>not a picture</html>"},
+        {"cut JPEG", jpeg.left(jpeg.size() / 3)},
+        {"PNG", pngBytes},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(banner(), c.bytes);
+        CreateLoginForm(true);
+        ASSERT_TRUE(EnsureApplicationForms()) << c.name;
+        EXPECT_TRUE(home.messages().isEmpty()) << c.name << ": " << home.messages().join(" | ").toStdString();
+        EXPECT_FALSE(Form1->Image2->Visible()) << c.name;
+        EXPECT_FALSE(Form2->Image2->Visible()) << c.name;
+        EXPECT_FALSE(QFile::exists(banner())) << c.name;
+        EXPECT_EQ(ReadBytes(banner() + ".unreadable"), c.bytes) << c.name;
+        DestroyApplicationForms();
+    }
 }
 
 TEST_F(PromotionsTest, EmptyBannerFileAtStartIsDeletedAndLeavesAClickableArea)
 {
-    WriteBytes(banner(), QByteArray());
-    CreateLoginForm();
-    EXPECT_FALSE(QFile::exists(banner()));
-    EXPECT_TRUE(Form1->Image2->Visible());
-    EXPECT_FALSE(Form1->Image2->Picture()->HasGraphic() && Form1->Image2->Picture()->Width() > 0);
-    // The main window, created first, has deleted the file by the time the login form reads it.
-    EXPECT_FALSE(Form2->Image2->Visible());
-    Form1->Image2Click(Form1->Image2);
-    EXPECT_EQ(home.lines("urls.log"), QStringList{"http://site.test"});
-    EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
+    // The program builds the login form first and the other windows after its first paint; the
+    // main window keeps the clickable area whichever is built first.
+    for (const bool deferred : {true, false}) {
+        WriteBytes(banner(), QByteArray());
+        CreateLoginForm(deferred);
+        if (deferred) {
+            EXPECT_TRUE(QFile::exists(banner())) << "left for the main window";
+            ASSERT_TRUE(EnsureApplicationForms());
+        }
+        EXPECT_FALSE(QFile::exists(banner())) << deferred;
+        EXPECT_TRUE(Form1->Image2->Visible()) << deferred;
+        EXPECT_FALSE(Form1->Image2->Picture()->HasGraphic() && Form1->Image2->Picture()->Width() > 0);
+        EXPECT_FALSE(Form2->Image2->Visible()) << deferred;
+        Form1->Image2Click(Form1->Image2);
+        EXPECT_EQ(home.lines("urls.log"), QStringList{"http://site.test"});
+        QFile::remove(home.path() + "/urls.log");
+        EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
+        DestroyApplicationForms();
+    }
 }
 
 TEST_F(PromotionsTest, RefusedKeepAliveSendsTheUserBackToTheLoginForm)

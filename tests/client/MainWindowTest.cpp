@@ -185,13 +185,14 @@ TEST(MainWindowCreate, BannerFile)
     EXPECT_TRUE(QFile::exists(DataFile("ad.jpg")));
     EXPECT_TRUE(g_home->readLog("msgbox.log").isEmpty());
 
-    // Not a JPEG: the decoder's error is reported, the banner stays hidden, no default link.
+    // Not a JPEG: set aside without a message, the banner stays hidden, the creation goes on.
     WriteFileBytes(DataFile("ad.jpg"), "<html>not a picture</html>");
     recreate();
     EXPECT_FALSE(f->Image2->Visible());
-    EXPECT_TRUE(f->AdLink().isEmpty());
-    EXPECT_FALSE(g_home->readLog("msgbox.log").isEmpty());
-    QFile::remove(DataFile("ad.jpg"));
+    EXPECT_EQ(f->AdLink(), QStringLiteral("http://127.0.0.1:9/site"));
+    EXPECT_TRUE(g_home->readLog("msgbox.log").isEmpty());
+    EXPECT_FALSE(QFile::exists(DataFile("ad.jpg")));
+    QFile::remove(DataFile("ad.jpg.unreadable"));
 }
 
 TEST(MainWindowTabs, PagesHighlightAndFocus)

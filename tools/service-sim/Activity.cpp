@@ -14,8 +14,10 @@ namespace {
 
 struct Picture {
     std::string bytes;
-    std::string mode = "ok"; // ok, missing, cut, hang
+    std::string mode = "ok"; // ok, missing, cut, hang, status
     int ms = 20000;
+    int code = 200; // status
+    std::string location; // status
 };
 
 std::mutex g_mutex;
@@ -44,7 +46,7 @@ void setPicture(const httplib::Request& req, httplib::Response& res)
 {
     const std::string name = req.get_param_value("name");
     const std::string mode = req.has_param("mode") ? req.get_param_value("mode") : "ok";
-    if (name.empty() || (mode != "ok" && mode != "missing" && mode != "cut" && mode != "hang")) {
+    if (name.empty() || (mode != "ok" && mode != "missing" && mode != "cut" && mode != "hang" && mode != "status")) {
         res.status = 400;
         res.set_content("bad name or mode\n", "text/plain");
         return;
@@ -56,6 +58,8 @@ void setPicture(const httplib::Request& req, httplib::Response& res)
     p.mode = mode;
     if (req.has_param("ms"))
         p.ms = std::atoi(req.get_param_value("ms").c_str());
+    p.code = req.has_param("code") ? std::atoi(req.get_param_value("code").c_str()) : 200;
+    p.location = req.has_param("location") ? req.get_param_value("location") : std::string();
     res.set_content("ok\n", "text/plain");
 }
 
@@ -82,6 +86,15 @@ void servePicture(const httplib::Request& req, httplib::Response& res)
             return;
         }
         p = it->second;
+    }
+    if (p.mode == "status") {
+        // The stored body (possibly none) under the given status and Location.
+        res.status = p.code;
+        if (!p.location.empty())
+            res.set_header("Location", p.location);
+        if (!p.bytes.empty())
+            res.set_content(p.bytes, "text/html");
+        return;
     }
     if (p.mode == "hang")
         std::this_thread::sleep_for(std::chrono::milliseconds(p.ms));

@@ -3,11 +3,15 @@
 
 #include "client/core/AccountFiles.h"
 #include "platform/net/Download.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/ServiceApi.h"
 #include "platform/net/WebReply.h"
 #include "platform/os/shell.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace zuvi::client {
 
@@ -50,22 +54,55 @@ QStringList PromotionLines(int number, const QString& title, const QString& cont
     return {QStringLiteral("%1、%2").arg(number).arg(title), QStringLiteral("        ") + content + u'\n', QString(), QString()};
 }
 
-void DownloadBanner(const QString& pictureUrl, const QString& toolFolder)
+const Promotion* ShownBanner(const std::vector<Promotion>& page)
 {
+    for (auto it = page.rbegin(); it != page.rend(); ++it)
+        if (!it->bannerPicture.isEmpty())
+            return &*it;
+    return nullptr;
+}
+
+FetchDeadline::FetchDeadline()
+    : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(net::HttpClient::totalTimeoutMs()))
+{
+}
+
+long FetchDeadline::remainingMs() const
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+    return std::max(0L, long(left.count()));
+}
+
+void DownloadBanner(const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline, const QString& toolFolder)
+{
+    const long timeMs = std::min<long>(deadline.remainingMs(), kBannerToolTimeoutMs);
+    if (timeMs <= 0)
+        return;
     os::ensureDir(os::dataFolder());
     const QString banner = bannerFile();
     const QString tool = toolFolder + QStringLiteral("run.bat");
     const QFileInfo helper(tool);
     if (helper.isFile() && helper.isExecutable()) {
         // A failed start returns at once; the banner file is looked at all the same.
-        os::runAndWait(tool, {toolFolder + QStringLiteral("curl.exe"), pictureUrl, banner}, kBannerToolTimeoutMs);
+        os::runAndWait(tool, {toolFolder + QStringLiteral("curl.exe"), pictureUrl, banner}, int(timeMs));
         return;
     }
-    try {
-        net::downloadFile(pictureUrl, banner);
-    } catch (const std::exception&) {
-        // No message, as with a tool that stores nothing: an older banner stays.
-    }
+    net::DownloadBounds bounds = net::DownloadBounds::webRequest();
+    bounds.totalMs = timeMs;
+    bounds.stallMs = timeMs;
+    bounds.connectMs = std::min(bounds.connectMs, timeMs);
+    net::DownloadOptions options;
+    options.accept = isPicture;
+    // No message, as with a tool that stores nothing: an older banner stays.
+    net::download(pictureUrl, banner, bounds, options);
+}
+
+QString SetAsideBanner()
+{
+    const QString banner = bannerFile();
+    const QString aside = banner + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    return QFile::rename(banner, aside) ? aside : QString();
 }
 
 bool KeepAliveRefused(const WebGet& get, const QString& account, const QString& hamc)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,16 +37,42 @@ std::optional<std::vector<Promotion>> FetchPromotions(const WebGet& get, const Q
 // empty lines.
 QStringList PromotionLines(int number, const QString& title, const QString& content);
 
+// The banner element whose picture ends up shown: the last one in page order (nearest the front
+// of "c") with a picture; nullptr when none has one. Only that picture needs downloading.
+const Promotion* ShownBanner(const std::vector<Promotion>& page);
+
+// The end of one promotions fetch: the whole-request bound (ZUVI_HTTP_TIMEOUT_MS) from its start.
+// The Activity request and the banner download share it, so a fetch keeps the window no longer
+// than one request may take, whatever the list holds.
+class FetchDeadline {
+public:
+    FetchDeadline();
+    long remainingMs() const;
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+
 // How long a helper pair may take at most (the own download has the HTTP client's bounds).
 inline constexpr int kBannerToolTimeoutMs = 30000;
 
+// Whether a complete file holds a picture the banner can show.
+using PictureCheck = std::function<bool(const QString& file)>;
+
 // Stores the picture at pictureUrl as the banner file (bannerFile()), creating the data folder
-// (one level) first. When toolFolder holds an executable "run.bat" (the helper pair "run.bat"
-// and "curl.exe"), that is run with three arguments, the path of "curl.exe", the address and the
-// banner file's path, and waited for at most kBannerToolTimeoutMs; otherwise the picture is
-// downloaded here, bounded in time and written atomically. A failed or partial download leaves
+// (one level) first, within what is left of the deadline (nothing happens when nothing is left).
+// When toolFolder holds an executable "run.bat" (the helper pair "run.bat" and "curl.exe"), that
+// is run with three arguments, the path of "curl.exe", the address and the banner file's path, and
+// waited for at most kBannerToolTimeoutMs; otherwise the picture is downloaded here (http or
+// https, redirects followed) and replaces the banner file only when the last response is a 2xx
+// with a whole, non-empty body that isPicture takes. A failed, refused or partial download leaves
 // an older banner file as it was. Never throws; the caller looks at the banner file afterwards.
-void DownloadBanner(const QString& pictureUrl, const QString& toolFolder = zuvi::os::programFolder());
+void DownloadBanner(const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline,
+    const QString& toolFolder = zuvi::os::programFolder());
+
+// Moves a banner file that cannot be shown out of the way, to "ad.jpg.unreadable" beside it (an
+// earlier one is replaced). Gives that path, empty when the move failed.
+QString SetAsideBanner();
 
 // The Keepalived request: true only when the service answered with JSON whose "ret" is not 0
 // (or missing); a transport failure or a body that is not JSON counts as no answer.

@@ -1,9 +1,12 @@
 // Software update: the version check, the installer download into the data folder, its start and removal.
 #pragma once
 
+#include "platform/net/Download.h"
+
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace zuvi::net {
@@ -40,22 +43,25 @@ QString DialogDownloadErrorText(quint32 result);
 // "zuvi_tmp.exe" in the data folder.
 QString InstallerPath();
 
-// Bounds of the download: connect as the web requests (ZUVI_HTTP_CONNECT_TIMEOUT_MS), no data for
-// 60 s (ZUVI_UPDATE_STALL_MS), 30 minutes in all (ZUVI_UPDATE_TIMEOUT_MS), 1 GiB
+// The message line while the installer downloads: the percentage when the length is declared
+// (total > 0), else the kilobytes received.
+QString DownloadProgressText(qint64 received, qint64 total);
+
+// Bounds of the installer download: connect as the web requests (ZUVI_HTTP_CONNECT_TIMEOUT_MS),
+// no data for 60 s (ZUVI_UPDATE_STALL_MS), 30 minutes in all (ZUVI_UPDATE_TIMEOUT_MS), 1 GiB
 // (ZUVI_UPDATE_MAX_BYTES).
-struct DownloadLimits {
-    long connectMs;
-    long stallMs;
-    long totalMs;
-    qint64 maxBytes;
-    static DownloadLimits fromEnvironment();
-};
+zuvi::net::DownloadBounds InstallerDownloadBounds();
+
+// Bytes received so far and the declared length (0 when unknown); called on the downloading thread.
+using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
 // Downloads the URL into the installer file, creating the data folder (one level) first. Blocks
-// until the download ends. The body goes into a temporary file beside the target that replaces
-// the target only when the transfer is complete and not empty; on any failure the target is left
-// as it was. Only http and https are fetched (redirects included); caches are asked not to answer.
-quint32 DownloadInstaller(const QString& url, const DownloadLimits& limits = DownloadLimits::fromEnvironment());
+// until the download ends; may run on any thread. The body goes into a temporary file beside the
+// target that replaces the target only when the transfer is complete and not empty; on any
+// failure the target is left as it was. Only http and https are fetched (redirects included);
+// caches are asked not to answer.
+quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress = {},
+    const zuvi::net::DownloadBounds& bounds = InstallerDownloadBounds());
 
 // A started installer.
 struct InstallerStart {
@@ -66,16 +72,14 @@ struct InstallerStart {
 
 // Starts the file the way the desktop opens it: an ELF file or a "#!" script is made executable
 // and run (detached, in the current folder); anything else goes to the desktop's default handler
-// (xdg-open; with ZUVI_OPEN_URL_LOG set its path is appended to that file instead).
+// (xdg-open; with ZUVI_OPEN_URL_LOG set its path is appended to that file instead). A started
+// installer keeps its file: it may read it again while it runs (a self-extracting script reads
+// itself through $0), so the file is removed by RemoveLeftoverInstaller at the next start. A
+// file that could not be started is deleted at once.
 InstallerStart StartInstaller(const QString& path);
 
-// Deletes the started installer as soon as that can no longer keep it from running: once the
-// started program or one of its descendants holds the file (open, or as its executable) or the
-// program has ended, waiting at most waitMs. A file handed to the desktop's handler, or one
-// nobody took within the wait, stays for RemoveLeftoverInstaller. True when it was deleted.
-bool DeleteStartedInstaller(const QString& path, const InstallerStart& start, int waitMs = 5000);
-
-// Removes an installer that an earlier run left behind.
+// At start: removes the installer an earlier run left behind, unless a running process still
+// holds it (open or as its program); that one goes at a later start.
 void RemoveLeftoverInstaller();
 
 } // namespace zuvi::core

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -116,6 +118,21 @@ TEST(ReadPromotions, OnlyElementsMarkedOneCarryBannerPictureAndLink)
     }
 }
 
+TEST(ReadPromotions, ShownBannerIsTheFrontMostElementWithAPicture)
+{
+    // "c" from front to back; the page walks it from the back.
+    const auto page = ReadPromotions(R"({"ret":0,"c":[
+        {"is_index_pc":"1","pic":"","link":"http://front/","title":"A","content":""},
+        {"is_index_pc":"1","pic":"http://p/b.jpg","link":"","title":"B","content":""},
+        {"is_index_pc":"0","pic":"http://p/c.jpg","link":"","title":"C","content":""},
+        {"is_index_pc":"1","pic":"http://p/d.jpg","link":"","title":"D","content":""}]})");
+    ASSERT_TRUE(page.has_value());
+    const Promotion* shown = ShownBanner(*page);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->bannerPicture, "http://p/b.jpg");
+    EXPECT_EQ(ShownBanner(*ReadPromotions(R"({"ret":0,"c":[{"is_index_pc":"0","pic":"http://p/c.jpg"}]})")), nullptr);
+}
+
 // The banner download against the simulator's pictures, with a private data folder.
 class BannerDownload : public ::testing::Test {
 protected:
@@ -134,7 +151,11 @@ protected:
         c.post(QString::fromStdString(sim.base() + "/_sim/picture?name=" + name + "&mode=" + mode), bytes, "image/jpeg");
     }
     QString url(const std::string& name) const { return QString::fromStdString(sim.base() + "/_sim/pic/" + name); }
-    QStringList dataFiles() const { return QDir(home.dataFolder()).entryList(QDir::Files); }
+    QStringList dataFiles() const { return QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden); }
+    void download(const QString& address) const { DownloadBanner(address, isPicture, FetchDeadline(), tools); }
+
+    // What the windows' decoder takes, as the test sees it: a body that starts with "PIC".
+    const PictureCheck isPicture = [](const QString& file) { return readAll(file).startsWith("PIC"); };
 
     zuvi::test::TempHome home{"zuvi-promo-test"};
     zuvi::test::SimProcess sim;
@@ -145,13 +166,44 @@ protected:
 TEST_F(BannerDownload, WholePictureReplacesTheBannerFile)
 {
     // The data folder does not exist yet: the download creates it.
-    picture("new.jpg", "NEW-PICTURE-BYTES");
-    DownloadBanner(url("new.jpg"), tools);
-    EXPECT_EQ(readAll(banner), "NEW-PICTURE-BYTES");
-    picture("next.jpg", "NEXT");
-    DownloadBanner(url("next.jpg"), tools);
-    EXPECT_EQ(readAll(banner), "NEXT");
+    picture("new.jpg", "PIC-NEW-BYTES");
+    download(url("new.jpg"));
+    EXPECT_EQ(readAll(banner), "PIC-NEW-BYTES");
+    picture("next.jpg", "PIC-NEXT");
+    download(url("next.jpg"));
+    EXPECT_EQ(readAll(banner), "PIC-NEXT");
     EXPECT_EQ(dataFiles(), QStringList{"ad.jpg"});
+}
+
+TEST_F(BannerDownload, RedirectsAreFollowedAndOnlyAWholePictureCounts)
+{
+    QDir().mkpath(QFileInfo(banner).path());
+    picture("target.jpg", "PIC-TARGET");
+    auto status = [&](const std::string& name, int code, const QString& location, const QByteArray& body) {
+        zuvi::net::HttpClient c(zuvi::net::HttpClient::Kind::Plain);
+        c.post(QString::fromStdString(sim.base() + "/_sim/picture?name=" + name + "&mode=status&code=" + std::to_string(code))
+                + "&location=" + QUrl::toPercentEncoding(location),
+            body, "text/html");
+    };
+    status("moved.jpg", 302, url("target.jpg"), "<html>moved</html>");
+    status("moved-twice.jpg", 301, url("moved.jpg"), {});
+    status("html.jpg", 302, {}, "<html>see elsewhere</html>");
+    status("bare.jpg", 301, {}, {});
+    status("nothing.jpg", 204, {}, {});
+    status("page.jpg", 200, {}, "<html>not a picture</html>");
+    status("local.jpg", 302, "file:///etc/hostname", {});
+    status("loop.jpg", 302, url("loop.jpg"), {});
+    struct Case {
+        const char* name;
+        bool replaced;
+    } cases[] = {{"moved.jpg", true}, {"moved-twice.jpg", true}, {"html.jpg", false}, {"bare.jpg", false},
+        {"nothing.jpg", false}, {"page.jpg", false}, {"local.jpg", false}, {"loop.jpg", false}};
+    for (const Case& c : cases) {
+        writeAll(banner, "PIC-OLDER");
+        download(url(c.name));
+        EXPECT_EQ(readAll(banner), c.replaced ? "PIC-TARGET" : "PIC-OLDER") << c.name;
+        EXPECT_EQ(dataFiles(), QStringList{"ad.jpg"}) << c.name << ": no partial file left";
+    }
 }
 
 TEST_F(BannerDownload, FailedDownloadLeavesTheOlderBanner)
@@ -164,17 +216,17 @@ TEST_F(BannerDownload, FailedDownloadLeavesTheOlderBanner)
     const std::string broken[] = {"cut.jpg", "missing.jpg", "slow.jpg", "never-set.jpg"};
     for (const std::string& name : broken) {
         writeAll(banner, older);
-        DownloadBanner(url(name), tools);
+        download(url(name));
         EXPECT_EQ(readAll(banner), older) << name;
         EXPECT_EQ(dataFiles(), QStringList{"ad.jpg"}) << name << ": no partial file left";
     }
     // Without an older banner, a failed download leaves none.
     QFile::remove(banner);
-    DownloadBanner(url("missing.jpg"), tools);
+    download(url("missing.jpg"));
     EXPECT_FALSE(QFile::exists(banner));
     // A server that is not there, an address that is no web address, a local file.
     for (const char* address : {"http://127.0.0.1:9/ad.jpg", "not an address", "file:///etc/hostname"}) {
-        DownloadBanner(address, tools);
+        download(address);
         EXPECT_FALSE(QFile::exists(banner)) << address;
     }
 }
@@ -186,7 +238,7 @@ TEST_F(BannerDownload, HelperPairGetsCurlPathAddressAndTarget)
     writeAll(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.toUtf8() + "'\nprintf TOOL > \"$3\"\n");
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString address = "http://pics.test/a b.jpg";
-    DownloadBanner(address, tools);
+    download(address);
     EXPECT_EQ(QString::fromUtf8(readAll(args)).split('\n', Qt::SkipEmptyParts),
         (QStringList{tools + "curl.exe", address, banner}));
     EXPECT_EQ(readAll(banner), "TOOL");
@@ -194,14 +246,14 @@ TEST_F(BannerDownload, HelperPairGetsCurlPathAddressAndTarget)
     // A helper that cannot start: the program goes on at once and the older banner stays.
     writeAll(banner, "OLDER");
     writeAll(script, "#!/nonexistent/interpreter\n");
-    DownloadBanner(address, tools);
+    download(address);
     EXPECT_EQ(readAll(banner), "OLDER");
 
     // A "run.bat" that is not executable is no helper: the program downloads by itself.
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    picture("own.jpg", "OWN");
-    DownloadBanner(url("own.jpg"), tools);
-    EXPECT_EQ(readAll(banner), "OWN");
+    picture("own.jpg", "PIC-OWN");
+    download(url("own.jpg"));
+    EXPECT_EQ(readAll(banner), "PIC-OWN");
 }
 
 TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)

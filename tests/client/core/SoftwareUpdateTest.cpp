@@ -108,12 +108,12 @@ TEST_F(SoftwareUpdateTest, DownloadResultsAndWhatTheyLeave)
     const QString target = InstallerPath();
     for (const Case& c : cases) {
         writeFile(target, "stale");
-        DownloadLimits limits = DownloadLimits::fromEnvironment();
-        limits.maxBytes = c.maxBytes;
-        EXPECT_EQ(DownloadInstaller(c.url, limits), c.result) << c.name;
+        zuvi::net::DownloadBounds bounds = InstallerDownloadBounds();
+        bounds.maxBytes = c.maxBytes;
+        EXPECT_EQ(DownloadInstaller(c.url, {}, bounds), c.result) << c.name;
         // Only a complete download replaces the file; nothing half-written stays beside it.
         EXPECT_EQ(readFile(target), c.result == kDownloadOk ? installer : QByteArray("stale")) << c.name;
-        EXPECT_EQ(QDir(home.dataFolder()).entryList(QDir::Files), QStringList{"zuvi_tmp.exe"}) << c.name;
+        EXPECT_EQ(QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"zuvi_tmp.exe"}) << c.name;
     }
     // A missing data folder is created.
     QDir(home.dataFolder()).removeRecursively();
@@ -141,18 +141,60 @@ TEST(SoftwareUpdateTexts, DownloadErrorTextsOfBothWindows)
     }
 }
 
-TEST_F(SoftwareUpdateTest, ScriptInstallerStillRunsAfterItsDeletion)
+TEST_F(SoftwareUpdateTest, ProgressReachesTheWholeBody)
 {
-    const QString marker = home.path() + "/ran";
+    const QByteArray installer = "#!/bin/sh\n" + QByteArray(300000, '#') + "\n";
+    serve(installer);
+    qint64 last = -1;
+    qint64 declared = -1;
+    bool backwards = false;
+    EXPECT_EQ(DownloadInstaller(installerUrl(), [&](qint64 received, qint64 total) {
+        backwards = backwards || received < last;
+        last = received;
+        declared = total;
+    }),
+        kDownloadOk);
+    EXPECT_FALSE(backwards);
+    EXPECT_EQ(last, installer.size());
+    EXPECT_EQ(declared, installer.size());
+    EXPECT_EQ(DownloadProgressText(150, 300), "正在下载更新：50%");
+    EXPECT_EQ(DownloadProgressText(300, 300), "正在下载更新：100%");
+    EXPECT_EQ(DownloadProgressText(4096, 0), "正在下载更新：4 KB");
+}
+
+// A self-extracting installer reads its own file again while it runs: the file stays until a
+// later start finds nobody holding it.
+TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
+{
+    const QString dir = home.path();
     const QString target = InstallerPath();
-    writeFile(target, "#!/bin/sh\necho \"ran $*\" > '" + marker.toUtf8() + "'\n");
+    writeFile(target,
+        "#!/bin/sh\n"
+        "exec 3<\"$0\"\n"
+        "touch '"
+            + dir.toUtf8() + "/started'\n"
+                             "while [ ! -e '"
+            + dir.toUtf8() + "/go' ]; do sleep 0.05; done\n"
+                             "tail -n 1 \"$0\" > '"
+            + dir.toUtf8() + "/payload'\n"
+                             "exit 0\n"
+                             "PAYLOAD-LINE\n");
     const InstallerStart start = StartInstaller(target);
     ASSERT_TRUE(start.started);
     EXPECT_TRUE(start.program);
-    EXPECT_TRUE(DeleteStartedInstaller(target, start));
-    EXPECT_FALSE(QFile::exists(target));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, 5000)) << "the installer never ran";
-    EXPECT_EQ(readFile(marker), "ran \n");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir + "/started"); }, 5000)) << "the installer never ran";
+    // A start while it runs leaves the file.
+    RemoveLeftoverInstaller();
+    EXPECT_TRUE(QFile::exists(target));
+    writeFile(dir + "/go", "");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir + "/payload"); }, 5000));
+    EXPECT_EQ(readFile(dir + "/payload"), "PAYLOAD-LINE\n");
+    // Once it has ended, the next start removes it.
+    EXPECT_TRUE(waitFor([&] {
+        RemoveLeftoverInstaller();
+        return !QFile::exists(target);
+    },
+        5000));
 }
 
 TEST_F(SoftwareUpdateTest, ProgramsRunAndOtherFilesGoToTheDesktopHandler)
@@ -176,11 +218,14 @@ TEST_F(SoftwareUpdateTest, ProgramsRunAndOtherFilesGoToTheDesktopHandler)
         ASSERT_TRUE(start.started) << c.name;
         EXPECT_EQ(start.program, c.program) << c.name;
         EXPECT_EQ(home.lines("urls.log"), c.program ? QStringList() : QStringList{target}) << c.name;
-        // A handler may open the file late: it stays until the next start removes it.
-        EXPECT_EQ(DeleteStartedInstaller(target, start), c.program) << c.name;
-        EXPECT_EQ(QFile::exists(target), !c.program) << c.name;
-        RemoveLeftoverInstaller();
-        EXPECT_FALSE(QFile::exists(target)) << c.name;
+        // The file stays until a start finds nobody holding it.
+        EXPECT_TRUE(QFile::exists(target)) << c.name;
+        EXPECT_TRUE(waitFor([&] {
+            RemoveLeftoverInstaller();
+            return !QFile::exists(target);
+        },
+            5000))
+            << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // Tests of the single-instance lock and the shell service, with real processes.
 #include "TestEnv.h"
 #include "folders.h"
+#include "processes.h"
 #include "shell.h"
 #include "singleinstance.h"
 
@@ -149,4 +150,39 @@ TEST_F(Shell, RunAndWaitWaitsAndIsBounded)
     ASSERT_GT(grandchild, 0);
     QThread::msleep(200);
     EXPECT_FALSE(alive(grandchild));
+}
+
+using Processes = HomeTest;
+
+TEST_F(Processes, FileInUseWhileAProcessHoldsItOpenOrRunsIt)
+{
+    const QString file = root + "/held";
+    EXPECT_FALSE(fileInUse(file)) << "missing";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    EXPECT_FALSE(fileInUse(file)) << "nobody holds it";
+    QProcess reader; // holds it as its standard input
+    reader.setStandardInputFile(file);
+    reader.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(reader.waitForStarted(5000));
+    EXPECT_TRUE(fileInUse(file));
+    reader.kill();
+    ASSERT_TRUE(reader.waitForFinished(5000));
+    EXPECT_FALSE(fileInUse(file)) << "its holder has ended";
+
+    // A program is held by the process that runs it, under another name too.
+    const QString program = root + "/prog";
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    QProcess runner;
+    runner.start(program, {"30"});
+    ASSERT_TRUE(runner.waitForStarted(5000));
+    const QString moved = root + "/prog-moved";
+    ASSERT_TRUE(QFile::rename(program, moved));
+    EXPECT_TRUE(fileInUse(moved));
+    runner.kill();
+    ASSERT_TRUE(runner.waitForFinished(5000));
+    EXPECT_FALSE(fileInUse(moved));
 }
