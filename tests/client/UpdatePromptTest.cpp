@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace zuvi::ui;
@@ -102,6 +103,31 @@ TEST_F(UpdatePromptTest, FailedDownloadShowsItsMessageAndStartsNothing)
     }
     QThread::msleep(200);
     EXPECT_FALSE(QFile::exists(home.path() + "/ran"));
+}
+
+TEST_F(UpdatePromptTest, DownloadShowsItsProgressWhileTheWindowKeepsRunning)
+{
+    ServeInstaller(sim, "#!/bin/sh\n" + QByteArray(100000, '#') + "\n");
+    // Sent without a length, larger than the bound once half has arrived: it fails after a while.
+    OfferDownload(home, sim, InstallerUrl(sim, "slow"), "50000");
+    createPrompt();
+    Form6->Show();
+    const QString offered = Form6->Label1->Caption();
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.last() != Form6->Label1->Caption())
+            seen << Form6->Label1->Caption();
+    });
+    watch.start(20);
+    Form6->ssSkinButton1Click(Form6->ssSkinButton1);
+    watch.stop();
+    // The UI thread ran during the download and the message line told how far it had got.
+    EXPECT_FALSE(seen.filter(QRegularExpression("^正在下载更新：[1-9][0-9]* KB$")).isEmpty()) << seen.join(" | ").toStdString();
+    EXPECT_EQ(Form6->Label1->Caption(), offered);
+    EXPECT_EQ(home.messages(), QStringList{"内存不足，请检查内存"});
+    EXPECT_FALSE(Application->Terminated());
+    Form6->Free();
 }
 
 TEST_F(UpdatePromptTest, NoUpgradeShowsTheLoginFormWithoutAModalLoop)

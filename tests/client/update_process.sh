@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program as a process against the service simulator, under Xvfb: softversion is the first
 # request of every start; the start-up update prompt (不升级 to the login form, 升级 failing,
-# 升级 starting the installer and ending) and "软件升级" in the main menu for both replies.
+# 升级 starting the installer and ending) and "软件升级" in the main menu for both replies. The
+# installer is self-extracting: once the program has ended it reads its own file again.
 # Usage: update_process.sh <zuvi> <zuvi-service-sim> <fixture> <screenshot folder>
 set -u
 zuvi=$1
@@ -158,9 +159,22 @@ find_window 261x510 >/dev/null || fail "不升级: no login form"
 viewable "$1" && fail "不升级: the prompt is still shown"
 echo "ok: 不升级: the login form, the prompt hidden"
 
+# The installer for the running program: a self-extracting script that waits until the program
+# has ended and then unpacks its payload, the last line of its own file, through $0.
+serve_installer() {
+    cat >"$work/setup.sh" <<EOF
+#!/bin/sh
+while kill -0 $zuvi_pid 2>/dev/null; do sleep 0.1; done
+sleep 0.3
+echo "ran in \$(pwd): \$(tail -n 1 "\$0")" > "$work/ran"
+exit 0
+PAYLOAD
+EOF
+    curl -s --data-binary @"$work/setup.sh" -H 'Content-Type: application/octet-stream' "$installer" >/dev/null
+}
+
 # ---- "软件升级" from the main menu, after a login, for both replies ----
-printf '#!/bin/sh\necho "ran in $(pwd)" > "%s/ran"\n' "$work" >"$work/setup.sh"
-curl -s --data-binary @"$work/setup.sh" -H 'Content-Type: application/octet-stream' "$installer" >/dev/null
+serve_installer
 log_in
 menu() {
     set -- $main
@@ -191,8 +205,8 @@ ended() {
     done
     return 1
 }
-# 升级 in the update window of the given case: the installer runs, its file goes, the program
-# ends with code 0 and no message.
+# 升级 in the update window of the given case: the program ends with code 0 and no message, and
+# the installer then unpacks its payload from its own file, which stays for the next start.
 upgrade() {
     set -- "$1" $(find_window 341x212) || fail "$1: no update window"
     click $(($3 + 182)) $(($4 + 186))
@@ -200,7 +214,8 @@ upgrade() {
     [ "$rc" = 0 ] || fail "$1: exit code $rc"
     for _ in $(seq 1 50); do [ -s "$work/ran" ] && break; sleep 0.1; done
     [ -s "$work/ran" ] || fail "$1: the installer did not run"
-    [ ! -e "$XDG_DATA_HOME/zuvi/zuvi_tmp.exe" ] || fail "$1: zuvi_tmp.exe is still there"
+    grep -q ': PAYLOAD$' "$work/ran" || fail "$1: the installer could not read itself: $(cat "$work/ran")"
+    [ -e "$XDG_DATA_HOME/zuvi/zuvi_tmp.exe" ] || fail "$1: zuvi_tmp.exe was removed"
     [ ! -s "$home/msgbox.log" ] || fail "$1: a message: $(cat "$home/msgbox.log")"
 }
 menu
@@ -235,9 +250,16 @@ viewable "$1" || fail "failing: the prompt is gone"
 echo "ok: 升级, download cut short: its message, the prompt stays, nothing started"
 stop
 
-# ---- 升级: the installer is downloaded, started and deleted, and the program ends ----
+# ---- 升级: the installer is downloaded and started, the program ends, the next start removes it ----
 offer "$installer"
 start
+serve_installer
 upgrade "升级"
-echo "ok: 升级: the installer ran ($(cat "$work/ran")), zuvi_tmp.exe deleted, the program ended with code 0"
+echo "ok: 升级: the installer ran after the program had ended ($(cat "$work/ran")), zuvi_tmp.exe kept"
+offer ""
+home_kept=1 start
+find_window 261x510 >/dev/null || fail "next start: no login form"
+[ ! -e "$XDG_DATA_HOME/zuvi/zuvi_tmp.exe" ] || fail "next start: zuvi_tmp.exe is still there"
+echo "ok: next start: zuvi_tmp.exe removed"
+stop
 exit 0

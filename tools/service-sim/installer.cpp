@@ -1,9 +1,12 @@
 // Service simulator: an installer download for the software update, with switchable faults.
 #include "installer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,6 +40,20 @@ void serve(Installer& installer, const httplib::Request& req, httplib::Response&
                 if (offset > 0)
                     return false; // the connection closes before the rest
                 sink.write(data->data(), data->size() / 2);
+                return true;
+            });
+    } else if (fault == "slow") {
+        // Chunked, without a length: a tenth of the bytes every 100 ms.
+        auto data = std::make_shared<std::string>(std::move(bytes));
+        res.set_chunked_content_provider("application/octet-stream",
+            [data](size_t offset, httplib::DataSink& sink) {
+                if (offset >= data->size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t chunk = std::max<size_t>(1, data->size() / 10);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                sink.write(data->data() + offset, std::min(chunk, data->size() - offset));
                 return true;
             });
     } else {
