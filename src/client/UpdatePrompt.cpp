@@ -63,12 +63,16 @@ quint32 TUpdateForm::DownloadWhilePainting()
     std::atomic<qint64> received{0};
     std::atomic<qint64> total{0};
     std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
     quint32 result = core::kDownloadFailure;
     std::thread worker([&, url = FUpdateUrl] {
-        result = core::DownloadInstaller(url, [&](qint64 got, qint64 size) {
-            total = size;
-            received = got;
-        });
+        result = core::DownloadInstaller(
+            url,
+            [&](qint64 got, qint64 size) {
+                total = size;
+                received = got;
+            },
+            &cancel);
         done = true;
     });
     const QString message = Label1->Caption();
@@ -87,6 +91,8 @@ quint32 TUpdateForm::DownloadWhilePainting()
     });
     poll.start(50);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the application is told to terminate: the download then stops.
+    cancel = !done;
     worker.join();
     Label1->SetCaption(message);
     return result;

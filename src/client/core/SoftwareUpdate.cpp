@@ -127,11 +127,12 @@ net::DownloadBounds InstallerDownloadBounds()
     return bounds;
 }
 
-quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress, const net::DownloadBounds& bounds)
+quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress, const std::atomic<bool>* cancel, const net::DownloadBounds& bounds)
 {
     os::ensureDir(os::dataFolder());
     net::DownloadOptions options;
     options.progress = progress;
+    options.cancel = cancel;
     // In place of removing the URL from a local cache: no cache on the way may answer.
     options.noCache = true;
     return resultCode(net::download(url, InstallerPath(), bounds, options));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -60,7 +61,8 @@ using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 // target that replaces the target only when the transfer is complete and not empty; on any
 // failure the target is left as it was. Only http and https are fetched (redirects included);
 // caches are asked not to answer.
-quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress = {},
+// Setting cancel (when given) from another thread ends it as a failed download.
+quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress = {}, const std::atomic<bool>* cancel = nullptr,
     const zuvi::net::DownloadBounds& bounds = InstallerDownloadBounds());
 
 // A started installer.

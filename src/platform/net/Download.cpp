@@ -45,6 +45,7 @@ struct Sink {
     qint64 reported = -1;
     bool stalled = false;
     const std::function<void(qint64, qint64)>* progress = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* target)
@@ -78,6 +79,8 @@ int onProgress(void* target, curl_off_t dltotal, curl_off_t, curl_off_t, curl_of
         sink->reported = sink->written;
         (*sink->progress)(sink->written, qint64(std::max<curl_off_t>(dltotal, 0)));
     }
+    if (sink->cancel && *sink->cancel)
+        return 1; // aborts the transfer
     if (sink->stallMs > 0 && Clock::now() - sink->lastData > std::chrono::milliseconds(sink->stallMs)) {
         sink->stalled = true;
         return 1; // aborts the transfer
@@ -161,6 +164,7 @@ DownloadResult download(const QString& url, const QString& path, const DownloadB
     sink.maxBytes = bounds.maxBytes;
     sink.stallMs = bounds.stallMs;
     sink.progress = &options.progress;
+    sink.cancel = options.cancel;
     sink.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (sink.fd < 0) {
         result.status = DownloadStatus::WriteFailed;

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace zuvi::net {
@@ -50,6 +51,8 @@ struct DownloadOptions {
     std::function<bool(const QString& temporary)> accept;
     // Asks caches on the way not to answer (Cache-Control and Pragma: no-cache).
     bool noCache = false;
+    // Set from another thread, ends the transfer (status Failed).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // GET of url, http or https only; redirects (to http or https) are followed up to

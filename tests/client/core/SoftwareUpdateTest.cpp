@@ -110,11 +110,16 @@ TEST_F(SoftwareUpdateTest, DownloadResultsAndWhatTheyLeave)
         writeFile(target, "stale");
         zuvi::net::DownloadBounds bounds = InstallerDownloadBounds();
         bounds.maxBytes = c.maxBytes;
-        EXPECT_EQ(DownloadInstaller(c.url, {}, bounds), c.result) << c.name;
+        EXPECT_EQ(DownloadInstaller(c.url, {}, nullptr, bounds), c.result) << c.name;
         // Only a complete download replaces the file; nothing half-written stays beside it.
         EXPECT_EQ(readFile(target), c.result == kDownloadOk ? installer : QByteArray("stale")) << c.name;
         EXPECT_EQ(QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"zuvi_tmp.exe"}) << c.name;
     }
+    // A cancelled download fails and leaves the file as it was.
+    const std::atomic<bool> cancel{true};
+    writeFile(target, "stale");
+    EXPECT_EQ(DownloadInstaller(installerUrl("slow"), {}, &cancel), kDownloadFailure);
+    EXPECT_EQ(readFile(target), "stale");
     // A missing data folder is created.
     QDir(home.dataFolder()).removeRecursively();
     EXPECT_EQ(DownloadInstaller(installerUrl()), kDownloadOk);
