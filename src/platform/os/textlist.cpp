@@ -3,8 +3,8 @@
 
 #include "atomicfile.h"
 #include "codepage.h"
+#include "readfile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -88,11 +88,8 @@ QByteArray TextList::encode() const
 
 bool TextList::load(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes))
         return false;
     *this = decode(bytes);
     return true;

@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "atomicfile.h"
 #include "folders.h"
+#include "inifile.h"
+#include "readfile.h"
 #include "textlist.h"
 
 #include <QFileInfo>
@@ -215,6 +217,30 @@ TEST_F(TextListFile, UnreadableFilesLeaveTheListAlone)
     EXPECT_EQ(list.lines, QStringList{"keep"});
     EXPECT_EQ(list.encoding, TextEncoding::Utf8);
     EXPECT_THROW(list.save(root + "/missing/list"), zuvi::Exception);
+}
+
+// A named pipe, a device or a socket in a file's place is never waited on: it reads as unreadable.
+TEST_F(TextListFile, FilesThatAreNotRegularReadAsUnreadable)
+{
+    const QString fifo = root + "/fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        TextList list;
+        list.lines = {"keep"};
+        EXPECT_FALSE(list.load(path)) << path.toStdString();
+        EXPECT_EQ(list.lines, QStringList{"keep"});
+        QByteArray bytes = "keep";
+        EXPECT_FALSE(readRegularFile(path, bytes));
+        EXPECT_EQ(bytes, "keep");
+        EXPECT_FALSE(isRegularFile(path));
+    }
+    EXPECT_THROW(ensureFile(fifo), zuvi::Exception); // a writer's open does not wait either
+    EXPECT_EQ(IniFile(fifo).readString("s", "k", "default"), "default");
+    EXPECT_THROW(IniFile(fifo).writeString("s", "k", "v"), zuvi::Exception);
+    QByteArray bytes;
+    writeRaw(root + "/plain", "a\r\n");
+    EXPECT_TRUE(readRegularFile(root + "/plain", bytes));
+    EXPECT_EQ(bytes, "a\r\n");
 }
 
 // Whatever the process umask (liblinphone sets 077 on its own thread; a desktop gives 022), what
