@@ -83,7 +83,10 @@ QByteArray TextList::encode() const
     case TextEncoding::Ansi:
         break;
     }
-    return toAnsi(text);
+    // Text GBK cannot wholly hold goes out as marked UTF-8 rather than losing characters to "?".
+    bool whole = true;
+    QByteArray ansi = toAnsi(text, &whole);
+    return whole ? ansi : QByteArray("\xEF\xBB\xBF") + toUtf8(text);
 }
 
 bool TextList::load(const QString& path)

@@ -201,10 +201,33 @@ TEST_F(TextListFile, WritesBackInTheEncodingItCameFrom)
         again.lines.removeLast();
         EXPECT_EQ(again.encode(), c.bytes);
     }
-    TextList fresh;
-    fresh.lines = {QString::fromUtf8("a😀")};
-    EXPECT_EQ(fresh.encode(), "a?\r\n"); // a new list is ANSI; unmappable text becomes "?"
     EXPECT_EQ(TextList().encode(), "");
+}
+
+// A list GBK cannot wholly hold goes out as marked UTF-8 and comes back whole; one GBK can hold
+// keeps its GBK bytes.
+TEST_F(TextListFile, TextGbkCannotHoldIsWrittenAsMarkedUtf8)
+{
+    const QString path = root + "/list";
+    struct Case {
+        QStringList lines;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {{QString::fromUtf8("张三=1"), "b"}, "\xD5\xC5\xC8\xFD=1\r\nb\r\n"},
+        {{QString::fromUtf8("张三=1"), QString::fromUtf8("a😀=2")},
+            "\xEF\xBB\xBF\xE5\xBC\xA0\xE4\xB8\x89=1\r\na\xF0\x9F\x98\x80=2\r\n"},
+        {{QString::fromUtf8("한국=3")}, "\xEF\xBB\xBF\xED\x95\x9C\xEA\xB5\xAD=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        TextList list;
+        list.lines = c.lines;
+        list.save(path);
+        EXPECT_EQ(readAll(path), c.bytes);
+        TextList again;
+        ASSERT_TRUE(again.load(path));
+        EXPECT_EQ(again.lines, c.lines);
+    }
 }
 
 TEST_F(TextListFile, UnreadableFilesLeaveTheListAlone)
