@@ -1,6 +1,7 @@
 // Main window: account and balance, tabs, contact list, dial area, call history, promotions and tray icon.
 #pragma once
 
+#include "client/core/ContactList.h"
 #include "client/core/WebGet.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
@@ -124,6 +125,10 @@ public:
     void FormCreate(zuvi::ui::TObject* Sender);
     void LoadUserSettings(const QString& account);
     void SortContacts(zuvi::ui::TValueListEditor* list);
+    // The contact list the editor shows (its lines and the encoding of their file), and the
+    // editor showing a list.
+    zuvi::client::ContactList Contacts() const;
+    void ShowContacts(const zuvi::client::ContactList& contacts);
     // The account name and the login state's two balances in the title area.
     void ShowAccount(const QString& account);
     // The contact list and the call history from the folder of Label1's account; a missing file

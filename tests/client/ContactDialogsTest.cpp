@@ -323,6 +323,44 @@ TEST_F(ContactDialogs, EditReplacesTheLineItShowsWhateverWasSelected)
     }
 }
 
+// The edit dialog stays open while the list is used: it replaces the contact it was opened for,
+// whatever row is selected when OK is pressed and whatever was deleted meanwhile; a contact no
+// longer listed is added, and no other row changes.
+TEST_F(ContactDialogs, EditReplacesTheContactItWasOpenedForWhateverHappenedMeanwhile)
+{
+    const QStringList three{u("甲=131"), u("乙=132"), u("丙=133")};
+    struct Case {
+        const char* what;
+        int opened; // the row "编辑" is used on
+        int deleted; // the row "删除" removes while the dialog is open (0: none)
+        int selected; // the row selected when OK is pressed
+        QStringList result;
+    } cases[] = {
+        {"another row selected", 1, 0, 3, {u("新=139"), u("乙=132"), u("丙=133")}},
+        {"a row above deleted", 2, 1, 1, {u("新=139"), u("丙=133")}},
+        {"a row below deleted", 2, 3, 1, {u("甲=131"), u("新=139")}},
+        {"the contact itself deleted", 2, 2, 1, {u("甲=131"), u("丙=133"), u("新=139")}},
+    };
+    for (const Case& c : cases) {
+        setList(three);
+        Form1->ValueListEditor1->SetRow(c.opened == 1 ? 2 : 1);
+        Form1->ValueListEditor1->SetRow(c.opened);
+        Form1->N11Click(Form1->N11);
+        ASSERT_TRUE(Form9->Visible()) << c.what;
+        type(Form9, u("新"), u("139"));
+        if (c.deleted) {
+            Form1->ValueListEditor1->SetRow(c.deleted == 1 ? 2 : 1);
+            Form1->ValueListEditor1->SetRow(c.deleted);
+            Form1->N13Click(Form1->N13);
+        }
+        Form1->ValueListEditor1->SetRow(c.selected == 1 ? 2 : 1);
+        Form1->ValueListEditor1->SetRow(c.selected);
+        ok(Form9);
+        EXPECT_FALSE(Form9->Visible()) << c.what;
+        EXPECT_EQ(listLines(), c.result) << c.what;
+    }
+}
+
 TEST_F(ContactDialogs, ReplyDecidesWhetherTheAddDialogStaysTheEditDialogAlwaysCloses)
 {
     struct Case {
@@ -358,6 +396,7 @@ TEST_F(ContactDialogs, ReplyDecidesWhetherTheAddDialogStaysTheEditDialogAlwaysCl
 
         arm();
         Form1->ValueListEditor1->SetRow(lines);
+        Form9->EditContact(listLines().at(lines - 1), lines);
         Form9->Show();
         type(Form9, u("改"), u("13900000099"));
         ok(Form9);

@@ -1,8 +1,7 @@
-// Contact dialogs' rules: the checks of a typed name and number, and the edit of one contact line.
+// Contact dialogs' rules: the checks of a typed name and number.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace zuvi::client {
 
@@ -10,11 +9,5 @@ namespace zuvi::client {
 // Texts are taken as typed; lengths count UTF-16 code units. isValidNumber is the dialling
 // rule for numbers.
 QString ContactInputError(const QString& name, const QString& number, bool (*isValidNumber)(const QString&));
-
-// The contact lines after the edit of the line shown in grid row `row` (the first line is
-// row 1): N passes that each take the first line and append it again, or the new name "="
-// number in pass `row`. Every other line keeps its text and its place, malformed ones (empty,
-// without "=", with an empty number) included; a row outside the lines changes nothing.
-QStringList ReplaceContactLine(QStringList lines, int row, const QString& name, const QString& number);
 
 } // namespace zuvi::client
