@@ -234,6 +234,7 @@ TEST_F(ContactDialogs, FailedCheckShowsItsMessageAndChangesNothing)
         {u("张三李四王五赵六钱") + emoji, u("13900000001"), u("名字最多10个字符")},
         {u("张三"), u("123456789012345678901"), u("号吗最多20个字符")},
         {u("张三李四王五赵六钱孙李"), u("123456789012345678901"), u("名字最多10个字符")},
+        {u("a=b"), u("13900000001"), u("名字不可以包含=")},
     };
     setList({u("a=1"), u("b=2")});
     const QByteArray file = ReadAll(contactPath());
@@ -425,7 +426,7 @@ TEST_F(ContactDialogs, PlValuesAtTheSoftBreakAndOutsideTheBmpReachTheServiceWhol
         // A character outside the BMP is four bytes; "=" and blanks in a name are escaped.
         {u("😀小明"), u("139 0000-0001"), "139%200000-0001,%F0%9F%98%80%E5%B0%8F%E6%98%8E,",
             "139%200000-0001,%F0%9F%98%80%E5%B0%8F%E6%98%8E,\r\n"},
-        {u("a=b c"), u("13900000007"), "13900000007,a%3Db%20c,", "13900000007,a%3Db%20c,\r\n"},
+        {u("a b c"), u("13900000007"), "13900000007,a%20b%20c,", "13900000007,a%20b%20c,\r\n"},
     };
     for (const Case& c : cases) {
         sim.control("/_sim/reset");

@@ -13,6 +13,8 @@ QString ContactInputError(const QString& name, const QString& number, bool (*isV
         return QStringLiteral("名字最多10个字符");
     if (number.size() > 20)
         return QStringLiteral("号吗最多20个字符");
+    if (name.contains(u'='))
+        return QStringLiteral("名字不可以包含=");
     return {};
 }
 

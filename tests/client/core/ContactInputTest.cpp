@@ -37,6 +37,11 @@ TEST(ContactInputError, ChecksInOrder)
         // Taken as typed: blanks count and are not trimmed.
         {u(" "), u("138 0000-0000"), QString()},
         {u("a"), u("1380000000 "), u("无效号码")},
+        // A name holding "=" would split wrongly: refused after the four checks.
+        {u("a=b"), u("13800000000"), u("名字不可以包含=")},
+        {u("="), u("13800000000"), u("名字不可以包含=")},
+        {u("a=b"), u("138abc"), u("无效号码")},
+        {u("a=b张三李四王五赵六"), u("13800000000"), u("名字最多10个字符")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ContactInputError(c.name, c.number, &IsValidPhoneNumber), c.message)
