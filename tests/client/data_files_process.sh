@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The program as a process with named pipes in place of its files: each is read as unreadable, the
-# windows come up, and SIGTERM ends the program.
-# Usage: data_fifo_process.sh <zuvi> <zuvi-service-sim> <fixture>   (under Xvfb)
+# The program as a process with hostile files in its data folder: named pipes in place of its files
+# are read as unreadable, the windows come up and SIGTERM ends the program; long list files (a
+# million calls, 100 000 devices and contacts) load without freezing the start.
+# Usage: data_files_process.sh <zuvi> <zuvi-service-sim> <fixture>   (under Xvfb)
 set -u
 zuvi=$1 simexe=$2 fixture=$3
 . "$(dirname "$0")/../support/program_home.sh"
@@ -47,5 +48,25 @@ window 262x510 >/dev/null || window 261x510 >/dev/null || fail "no window with p
 sleep 1
 echo "ok: a window is shown after the login"
 term "after a login"
+echo "ok: SIGTERM ends the program"
+
+# 3. Long lists: the main window comes up with them (the bound only catches a freeze; the lists
+# once took minutes to fill).
+kill $sim_pid 2>/dev/null
+rm -rf "$data" "$XDG_CONFIG_HOME/zuvi"
+sim_with_remembered_account "$simexe" "$fixture"
+mkdir -p "$data/$phone"
+seq 1 1000000 | awk '{printf "13900000001 00:00:0%d 2026-01-01 12:00:00\r\n", $1 % 10}' >"$data/$phone/call"
+seq 1 100000 | awk '{printf "n%d=139%08d\r\n", ($1 * 7919) % 100003, $1}' >"$data/$phone/contact"
+seq 1 100000 | awk '{printf "dev%d\r\n", $1}' >"$data/audio.input"
+cp "$data/audio.input" "$data/audio.output"
+cp "$data/audio.input" "$data/$phone/audio.input"
+"$zuvi" 2>"$home/err3" &
+zuvi_pid=$!
+for _ in $(seq 1 600); do window 262x510 >/dev/null && break; sleep 0.1; done
+window 262x510 >/dev/null || fail "no main window within 60 s with long list files"
+echo "ok: the main window is shown with long lists"
+term "with long lists"
+[ "$(head -c 2 "$data/$phone/call")" = "13" ] || fail "call file not kept"
 echo "ok: SIGTERM ends the program"
 exit 0
