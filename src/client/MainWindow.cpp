@@ -165,7 +165,7 @@ void TForm1::LoadAccountLists()
     // later into this account's folder.
     const zuvi::client::AccountFiles files(Label1->Caption());
     ShowContacts(zuvi::client::ContactList::load(files));
-    if (ValueListEditor1->Strings()->Count() == 0) {
+    if (FContacts.count() == 0) {
         ValueListEditor1->SetVisible(false);
         ValueListEditor2->SetVisible(true);
     } else {
@@ -182,20 +182,22 @@ void TForm1::LoadAccountLists()
 
 void TForm1::SortContacts(TValueListEditor* list)
 {
-    zuvi::client::ContactList contacts(list->Strings()->ToList(), list->Strings()->Encoding());
+    if (list == ValueListEditor1) {
+        zuvi::client::ContactList contacts = FContacts;
+        contacts.sort();
+        ShowContacts(contacts);
+        return;
+    }
+    zuvi::client::ContactList contacts(list->Strings()->ToList());
     contacts.sort();
     list->Strings()->Assign(contacts.lines());
 }
 
-zuvi::client::ContactList TForm1::Contacts() const
-{
-    return zuvi::client::ContactList(ValueListEditor1->Strings()->ToList(), ValueListEditor1->Strings()->Encoding());
-}
-
 void TForm1::ShowContacts(const zuvi::client::ContactList& contacts)
 {
-    ValueListEditor1->Strings()->SetEncoding(contacts.encoding());
-    ValueListEditor1->Strings()->Assign(contacts.lines());
+    FContacts = contacts;
+    ValueListEditor1->Strings()->SetEncoding(FContacts.encoding());
+    ValueListEditor1->Strings()->Assign(FContacts.lines());
 }
 
 // Tabs ---------------------------------------------------------------------------------------
@@ -276,9 +278,8 @@ void TForm1::WriteContactFile(const QString& account)
 
 void TForm1::ValueListEditor1SelectCell(TObject*, int, int ARow, bool& CanSelect)
 {
-    TStrings* lines = ValueListEditor1->Strings();
-    if (lines->Count() > 0 && ARow > 0 && ARow <= lines->Count()) {
-        const QString part = zuvi::client::ContactList::numberOf(lines->Strings(ARow - 1));
+    if (FContacts.count() > 0 && ARow > 0 && ARow <= FContacts.count()) {
+        const QString part = zuvi::client::ContactList::numberOf(FContacts.lines().at(ARow - 1));
         if (!part.isEmpty())
             Edit1->SetText(part);
     }

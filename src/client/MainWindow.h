@@ -125,9 +125,9 @@ public:
     void FormCreate(zuvi::ui::TObject* Sender);
     void LoadUserSettings(const QString& account);
     void SortContacts(zuvi::ui::TValueListEditor* list);
-    // The contact list the editor shows (its lines and the encoding of their file), and the
-    // editor showing a list.
-    zuvi::client::ContactList Contacts() const;
+    // The contact list (its lines and the encoding of their file), which ValueListEditor1 shows;
+    // ShowContacts makes a changed list the window's and refreshes the editor from it.
+    const zuvi::client::ContactList& Contacts() const { return FContacts; }
     void ShowContacts(const zuvi::client::ContactList& contacts);
     // The account name and the login state's two balances in the title area.
     void ShowAccount(const QString& account);
@@ -228,6 +228,7 @@ private:
     bool FInCall = false;
     bool FSwitchingAccount = false;
     int FClickedRow = 0;
+    zuvi::client::ContactList FContacts; // the contact list: its one owner
     QString FCurrentUser;
     QString FVosId;
     QString FVosPw;

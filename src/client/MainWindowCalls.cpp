@@ -209,7 +209,7 @@ void TForm1::Timer1Timer(TObject*)
     QString name;
     int row = 0;
     if (FindContact(Edit1->Text(), row)) {
-        name = client::ContactList::nameOf(ValueListEditor1->Strings()->Strings(row - 1));
+        name = client::ContactList::nameOf(Contacts().lines().at(row - 1));
     } else {
         name = Edit1->Text();
     }

@@ -81,7 +81,7 @@ protected:
     QStringList listLines() const { return Form1->ValueListEditor1->Strings()->ToList(); }
     void setList(const QStringList& lines)
     {
-        Form1->ValueListEditor1->Strings()->Assign(lines);
+        Form1->ShowContacts(zuvi::client::ContactList(lines));
         SaveContactFile();
     }
 
