@@ -20,7 +20,9 @@ void TForm5::ssSkinButton1Click(TObject*)
     const QString number = Edit2->Text();
     if (!CheckTypedContact(name, number))
         return;
-    Form1->ValueListEditor1->InsertRow(name, number, true);
+    zuvi::client::ContactList contacts = Form1->Contacts();
+    contacts.add(name, number);
+    Form1->ShowContacts(contacts);
     // A file that cannot be written ends the handler here: the line stays, nothing is sent.
     SaveContactFile();
     Form1->ValueListEditor1->Show();

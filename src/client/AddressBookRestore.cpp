@@ -5,6 +5,7 @@
 #include "client/MainWindow.h"
 #include "client/LoginForm.h"
 #include "client/core/AccountFiles.h"
+#include "client/core/ContactList.h"
 #include "client/core/ContactMerge.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServiceApi.h"
@@ -85,12 +86,8 @@ bool OnUiThread(zuvi_Thread* worker, const std::function<void()>& step)
     return ran;
 }
 
-// The account's "contact" file, with its folder and an empty file created when missing.
-QString ContactFilePath()
-{
-    const zuvi::client::AccountFiles files(Form1->Label1->Caption());
-    return files.prepare(files.contacts());
-}
+// The files of the account shown in the main window.
+zuvi::client::AccountFiles ContactFiles() { return zuvi::client::AccountFiles(Form1->Label1->Caption()); }
 
 void ShowNotice(int state)
 {
@@ -105,7 +102,7 @@ void ShowNotice(int state)
 void Tsynchronous::RunContactSync(zuvi_Thread* worker)
 {
     try {
-        if (!OnUiThread(worker, [] { Form1->ValueListEditor1->Strings()->LoadFromFile(ContactFilePath()); }))
+        if (!OnUiThread(worker, [] { Form1->ShowContacts(zuvi::client::ContactList::load(ContactFiles())); }))
             return;
         if (!OnUiThread(worker, [] { synchronous->Close(); }))
             return;
@@ -134,9 +131,9 @@ void Tsynchronous::RunContactSync(zuvi_Thread* worker)
         }
 
         if (!OnUiThread(worker, [&] {
-                TValueListEditor* list = Form1->ValueListEditor1;
-                for (const auto& c : zuvi::client::contactsToAppend(list->Strings()->ToList(), reply.contacts))
-                    list->InsertRow(c.name, c.number, true);
+                zuvi::client::ContactList contacts = Form1->Contacts();
+                contacts.merge(reply.contacts);
+                Form1->ShowContacts(contacts);
             }))
             return;
         if (!OnUiThread(worker, [] { Form1->SortContacts(Form1->ValueListEditor1); }))

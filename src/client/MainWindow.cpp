@@ -6,7 +6,6 @@
 #include "client/LoginForm.h"
 #include "client/SipStack.h"
 #include "client/core/AccountFiles.h"
-#include "client/core/ContactSort.h"
 #include "client/core/SiteLinks.h"
 #include "platform/os/Exception.h"
 #include "platform/os/folders.h"
@@ -35,13 +34,6 @@ void RegisterMainWindowClasses()
             .property(QStringLiteral("OnStatus"),
                 [](TIdIPAddrMon& c, const LayoutValue& v) { c.OnStatus = v.toHandler<TNotifyEvent>(); });
     });
-}
-
-// Number part of a contact line: after its first "=", or the whole line without "=".
-QString NumberPart(const QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? line : line.mid(eq + 1);
 }
 
 } // namespace
@@ -156,9 +148,8 @@ void TForm1::LoadAccountLists()
     // starts with empty lists: nothing of the account logged in before is shown, or written
     // later into this account's folder.
     const zuvi::client::AccountFiles files(Label1->Caption());
-    const QString contact = files.prepare(files.contacts());
-    ValueListEditor1->Strings()->LoadFromFile(contact);
-    if (ValueListEditor1->Strings()->Count() == 0) {
+    ShowContacts(zuvi::client::ContactList::load(files));
+    if (FContacts.count() == 0) {
         ValueListEditor1->SetVisible(false);
         ValueListEditor2->SetVisible(true);
     } else {
@@ -175,24 +166,22 @@ void TForm1::LoadAccountLists()
 
 void TForm1::SortContacts(TValueListEditor* list)
 {
-    TStrings* lines = list->Strings();
-    std::vector<QString> work;
-    work.reserve(std::size_t(lines->Count()));
-    for (int i = 0; i < lines->Count(); ++i)
-        work.push_back(lines->Strings(i));
-    work = zuvi::client::sortContactLines(std::move(work));
-
-    lines->BeginUpdate();
-    for (int r = lines->Count(); r >= 1; --r)
-        lines->Delete(r - 1);
-    for (const QString& current : work) {
-        const qsizetype eq = current.indexOf(u'=');
-        const QString name = eq < 0 ? QString() : current.left(eq);
-        const QString number = eq < 0 ? QString() : current.mid(eq + 1);
-        if (!name.isEmpty() && !number.isEmpty())
-            lines->Add(name + u'=' + number);
+    if (list == ValueListEditor1) {
+        zuvi::client::ContactList contacts = FContacts;
+        contacts.sort();
+        ShowContacts(contacts);
+        return;
     }
-    lines->EndUpdate();
+    zuvi::client::ContactList contacts(list->Strings()->ToList());
+    contacts.sort();
+    list->Strings()->Assign(contacts.lines());
+}
+
+void TForm1::ShowContacts(const zuvi::client::ContactList& contacts)
+{
+    FContacts = contacts;
+    ValueListEditor1->Strings()->SetEncoding(FContacts.encoding());
+    ValueListEditor1->Strings()->Assign(FContacts.lines());
 }
 
 // Tabs ---------------------------------------------------------------------------------------
@@ -245,31 +234,18 @@ void TForm1::Label7Click(TObject*)
 
 bool FindContactByNumber(const QString& number, int& row)
 {
-    if (number.isEmpty() || !Form1)
-        return false;
-    TStrings* lines = Form1->ValueListEditor1->Strings();
-    for (int i = 0; i < lines->Count(); ++i) {
-        const QString part = NumberPart(lines->Strings(i));
-        if (!part.isEmpty() && part == number) {
-            row = i + 1;
-            return true;
-        }
-    }
-    return false;
+    const int found = Form1 ? Form1->Contacts().findByNumber(number) : 0;
+    if (found > 0)
+        row = found;
+    return found > 0;
 }
 
 bool FindContact(const QString& text, int& row)
 {
-    if (text.isEmpty() || !Form1)
-        return false;
-    TStrings* lines = Form1->ValueListEditor1->Strings();
-    for (int i = 0; i < lines->Count(); ++i) {
-        if (lines->Strings(i).contains(text)) {
-            row = i + 1;
-            return true;
-        }
-    }
-    return false;
+    const int found = Form1 ? Form1->Contacts().findContaining(text) : 0;
+    if (found > 0)
+        row = found;
+    return found > 0;
 }
 
 QString CurrentAccountFolder()
@@ -281,15 +257,13 @@ void SaveContactFile() { Form1->WriteContactFile(Form1->Label1->Caption()); }
 
 void TForm1::WriteContactFile(const QString& account)
 {
-    const zuvi::client::AccountFiles files(account);
-    ValueListEditor1->Strings()->SaveToFile(files.prepare(files.contacts()));
+    Contacts().save(zuvi::client::AccountFiles(account));
 }
 
 void TForm1::ValueListEditor1SelectCell(TObject*, int, int ARow, bool& CanSelect)
 {
-    TStrings* lines = ValueListEditor1->Strings();
-    if (lines->Count() > 0 && ARow > 0 && ARow <= lines->Count()) {
-        const QString part = NumberPart(lines->Strings(ARow - 1));
+    if (FContacts.count() > 0 && ARow > 0 && ARow <= FContacts.count()) {
+        const QString part = zuvi::client::ContactList::numberOf(FContacts.lines().at(ARow - 1));
         if (!part.isEmpty())
             Edit1->SetText(part);
     }
@@ -314,24 +288,22 @@ void TForm1::N1Click(TObject* Sender) { ssSkinButton3Click(Sender); }
 
 void TForm1::N11Click(TObject*)
 {
-    int row = 0;
-    if (!FindContactByNumber(Edit1->Text(), row))
+    const zuvi::client::ContactList contacts = Contacts();
+    int row = contacts.findByNumber(Edit1->Text());
+    if (row == 0)
         return;
-    // The edit dialog replaces the current row: make it the line the dialog shows. The selected
-    // contact stays when the dial edit holds its number (a second line with that number); else
-    // the line found is selected, so a typed number never has another contact overwritten.
-    TStrings* lines = ValueListEditor1->Strings();
+    // The edit dialog edits the row shown selected. The selected contact stays when the dial edit
+    // holds its number (a second line with that number); else the line found is selected, so a
+    // typed number never has another contact overwritten.
     const int selected = ValueListEditor1->Row();
-    if (selected >= 1 && selected <= lines->Count() && NumberPart(lines->Strings(selected - 1)) == Edit1->Text())
+    if (selected >= 1 && selected <= contacts.count() && zuvi::client::ContactList::numberOf(contacts.lines().at(selected - 1)) == Edit1->Text())
         row = selected;
     else
         ValueListEditor1->SetRow(row);
-    const QString line = lines->Strings(row - 1);
-    const qsizetype eq = line.indexOf(u'=');
-    const QString name = eq < 0 ? QString() : line.left(eq);
-    const QString number = NumberPart(line);
-    Form9->Edit1->SetText(name);
-    Form9->Edit2->SetText(number);
+    const QString line = contacts.lines().at(row - 1);
+    Form9->Edit1->SetText(zuvi::client::ContactList::nameOf(line));
+    Form9->Edit2->SetText(zuvi::client::ContactList::numberOf(line));
+    Form9->EditContact(line, row);
     Form9->Show();
 }
 
@@ -343,14 +315,15 @@ void TForm1::N13Click(TObject*)
     // contains the text may be another contact (a longer number, digits in a name), which would
     // be deleted and written away without a word.
     const QString text = Edit1->Text();
-    TStrings* lines = ValueListEditor1->Strings();
+    zuvi::client::ContactList contacts = Contacts();
     const int selected = ValueListEditor1->Row();
     int row = 0;
-    if (!text.isEmpty() && selected >= 1 && selected <= lines->Count() && NumberPart(lines->Strings(selected - 1)) == text)
+    if (!text.isEmpty() && selected >= 1 && selected <= contacts.count() && zuvi::client::ContactList::numberOf(contacts.lines().at(selected - 1)) == text)
         row = selected;
-    else if (!FindContact(text, row))
+    else if ((row = contacts.findContaining(text)) == 0)
         return;
-    ValueListEditor1->DeleteRow(row);
+    contacts.remove(row);
+    ShowContacts(contacts);
     SaveContactFile();
 }
 

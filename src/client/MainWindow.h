@@ -1,6 +1,7 @@
 // Main window: account and balance, tabs, contact list, dial area, call history, promotions and tray icon.
 #pragma once
 
+#include "client/core/ContactList.h"
 #include "client/core/WebGet.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
@@ -124,6 +125,10 @@ public:
     void FormCreate(zuvi::ui::TObject* Sender);
     void LoadUserSettings(const QString& account);
     void SortContacts(zuvi::ui::TValueListEditor* list);
+    // The contact list (its lines and the encoding of their file), which ValueListEditor1 shows;
+    // ShowContacts makes a changed list the window's and refreshes the editor from it.
+    const zuvi::client::ContactList& Contacts() const { return FContacts; }
+    void ShowContacts(const zuvi::client::ContactList& contacts);
     // The account name and the login state's two balances in the title area.
     void ShowAccount(const QString& account);
     // The contact list and the call history from the folder of Label1's account; a missing file
@@ -223,6 +228,7 @@ private:
     bool FInCall = false;
     bool FSwitchingAccount = false;
     int FClickedRow = 0;
+    zuvi::client::ContactList FContacts; // the contact list: its one owner
     QString FCurrentUser;
     QString FVosId;
     QString FVosPw;

@@ -209,9 +209,7 @@ void TForm1::Timer1Timer(TObject*)
     QString name;
     int row = 0;
     if (FindContact(Edit1->Text(), row)) {
-        const QString line = ValueListEditor1->Strings()->Strings(row - 1);
-        const qsizetype eq = line.indexOf(u'=');
-        name = eq < 0 ? QString() : line.left(eq);
+        name = client::ContactList::nameOf(Contacts().lines().at(row - 1));
     } else {
         name = Edit1->Text();
     }

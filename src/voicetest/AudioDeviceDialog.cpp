@@ -93,9 +93,7 @@ void TForm8::FillDeviceList(TComboBox* box, const char* fileName, bool input)
     if (zuvi::os::fileExists(path)) {
         zuvi::os::TextList file;
         file.load(path);
-        box->Items()->Clear();
-        for (const QString& line : file.lines)
-            box->Items()->Add(line);
+        box->Items()->Assign(file.lines); // one refresh of the box, whatever the length
         box->SetText(file.lines.isEmpty() ? kDefaultDevice : file.lines.first());
     } else {
         try {

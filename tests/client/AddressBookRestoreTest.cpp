@@ -40,6 +40,14 @@ namespace {
 const QString kPhone = QStringLiteral("13800000001");
 
 // A left click on a skinned button, as the pointer gives it.
+// A contact added to the main window's list, as the add dialog adds one.
+void AddContactLine(const QString& name, const QString& number)
+{
+    zuvi::client::ContactList contacts = Form1->Contacts();
+    contacts.add(name, number);
+    Form1->ShowContacts(contacts);
+}
+
 void press(zuvi::skin::TssSkinButton* button)
 {
     button->MouseDown(mbLeft, {}, 5, 5);
@@ -199,7 +207,7 @@ TEST_F(RestoreTest, MergeAgainstTheReply)
         writeContacts(file);
         const QByteArray before = fileBytes();
         // A row that only the window holds: the reload drops it, whatever the reply.
-        Form1->ValueListEditor1->InsertRow("Zed", "9", true);
+        AddContactLine("Zed", "9");
         if (c.reply.isEmpty())
             sim.control("/_sim/endpoint2?mode=http500");
         else
@@ -245,7 +253,7 @@ TEST_F(RestoreTest, StepsRunOnTheUiThreadInOrderWhileTheWindowStaysResponsive)
 {
     login();
     writeContacts({"Dan=4", "Ann=1"});
-    Form1->ValueListEditor1->InsertRow("Zed", "9", true);
+    AddContactLine("Zed", "9");
     scriptReply(R"({"ret":0,"c":[{"p":"2","n":"Bob"}]})");
     sim.control("/_sim/fault?action=RestoreAddresBook&mode=delay&ms=1500");
 

@@ -75,7 +75,7 @@ TEST(AfterCall, HistoryEntryAndRefresh)
         if (!c.callWritable) {
             ASSERT_TRUE(QDir().mkdir(callFile));
         }
-        Form1->ValueListEditor1->Strings()->SetText(c.contacts.join("\r\n"));
+        Form1->ShowContacts(zuvi::client::ContactList(c.contacts));
         Form1->ListBox1->Items()->SetText(QStringLiteral("暂无记录"));
         for (TLabel* l : {Form1->Label3, Form1->Label12, Form3->Label7, Form3->Label26})
             l->SetCaption(QStringLiteral("旧"));

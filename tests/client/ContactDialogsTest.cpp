@@ -81,7 +81,7 @@ protected:
     QStringList listLines() const { return Form1->ValueListEditor1->Strings()->ToList(); }
     void setList(const QStringList& lines)
     {
-        Form1->ValueListEditor1->Strings()->Assign(lines);
+        Form1->ShowContacts(zuvi::client::ContactList(lines));
         SaveContactFile();
     }
 
@@ -234,6 +234,7 @@ TEST_F(ContactDialogs, FailedCheckShowsItsMessageAndChangesNothing)
         {u("张三李四王五赵六钱") + emoji, u("13900000001"), u("名字最多10个字符")},
         {u("张三"), u("123456789012345678901"), u("号吗最多20个字符")},
         {u("张三李四王五赵六钱孙李"), u("123456789012345678901"), u("名字最多10个字符")},
+        {u("a=b"), u("13900000001"), u("名字不可以包含=")},
     };
     setList({u("a=1"), u("b=2")});
     const QByteArray file = ReadAll(contactPath());
@@ -323,6 +324,44 @@ TEST_F(ContactDialogs, EditReplacesTheLineItShowsWhateverWasSelected)
     }
 }
 
+// The edit dialog stays open while the list is used: it replaces the contact it was opened for,
+// whatever row is selected when OK is pressed and whatever was deleted meanwhile; a contact no
+// longer listed is added, and no other row changes.
+TEST_F(ContactDialogs, EditReplacesTheContactItWasOpenedForWhateverHappenedMeanwhile)
+{
+    const QStringList three{u("甲=131"), u("乙=132"), u("丙=133")};
+    struct Case {
+        const char* what;
+        int opened; // the row "编辑" is used on
+        int deleted; // the row "删除" removes while the dialog is open (0: none)
+        int selected; // the row selected when OK is pressed
+        QStringList result;
+    } cases[] = {
+        {"another row selected", 1, 0, 3, {u("新=139"), u("乙=132"), u("丙=133")}},
+        {"a row above deleted", 2, 1, 1, {u("新=139"), u("丙=133")}},
+        {"a row below deleted", 2, 3, 1, {u("甲=131"), u("新=139")}},
+        {"the contact itself deleted", 2, 2, 1, {u("甲=131"), u("丙=133"), u("新=139")}},
+    };
+    for (const Case& c : cases) {
+        setList(three);
+        Form1->ValueListEditor1->SetRow(c.opened == 1 ? 2 : 1);
+        Form1->ValueListEditor1->SetRow(c.opened);
+        Form1->N11Click(Form1->N11);
+        ASSERT_TRUE(Form9->Visible()) << c.what;
+        type(Form9, u("新"), u("139"));
+        if (c.deleted) {
+            Form1->ValueListEditor1->SetRow(c.deleted == 1 ? 2 : 1);
+            Form1->ValueListEditor1->SetRow(c.deleted);
+            Form1->N13Click(Form1->N13);
+        }
+        Form1->ValueListEditor1->SetRow(c.selected == 1 ? 2 : 1);
+        Form1->ValueListEditor1->SetRow(c.selected);
+        ok(Form9);
+        EXPECT_FALSE(Form9->Visible()) << c.what;
+        EXPECT_EQ(listLines(), c.result) << c.what;
+    }
+}
+
 TEST_F(ContactDialogs, ReplyDecidesWhetherTheAddDialogStaysTheEditDialogAlwaysCloses)
 {
     struct Case {
@@ -358,6 +397,7 @@ TEST_F(ContactDialogs, ReplyDecidesWhetherTheAddDialogStaysTheEditDialogAlwaysCl
 
         arm();
         Form1->ValueListEditor1->SetRow(lines);
+        Form9->EditContact(listLines().at(lines - 1), lines);
         Form9->Show();
         type(Form9, u("改"), u("13900000099"));
         ok(Form9);
@@ -386,7 +426,7 @@ TEST_F(ContactDialogs, PlValuesAtTheSoftBreakAndOutsideTheBmpReachTheServiceWhol
         // A character outside the BMP is four bytes; "=" and blanks in a name are escaped.
         {u("😀小明"), u("139 0000-0001"), "139%200000-0001,%F0%9F%98%80%E5%B0%8F%E6%98%8E,",
             "139%200000-0001,%F0%9F%98%80%E5%B0%8F%E6%98%8E,\r\n"},
-        {u("a=b c"), u("13900000007"), "13900000007,a%3Db%20c,", "13900000007,a%3Db%20c,\r\n"},
+        {u("a b c"), u("13900000007"), "13900000007,a%20b%20c,", "13900000007,a%20b%20c,\r\n"},
     };
     for (const Case& c : cases) {
         sim.control("/_sim/reset");

@@ -346,8 +346,7 @@ TEST_F(FrameTest, AccountSwitchShowsLoginWithoutAutomaticLogin)
     Form2->frxComboBox1->SetVisible(false);
     Form2->ssSkinButton2->SetVisible(false);
     // An edit not yet written and a volume moved since the login.
-    Form1->ValueListEditor1->Strings()->Clear();
-    Form1->ValueListEditor1->Strings()->Add("李四=13900000009");
+    Form1->ShowContacts(zuvi::client::ContactList({"李四=13900000009"}));
     Form1->TrackBar1->SetPosition(4);
     Form1->Show();
 
@@ -464,8 +463,7 @@ TEST_F(FrameTest, ShutdownSavesListsIntoAccountFolder)
     for (const Case& c : cases) {
         startRun();
         Form1->Label1->SetCaption("13800000001");
-        Form1->ValueListEditor1->Strings()->Clear();
-        Form1->ValueListEditor1->Strings()->Add("张三=13900000001");
+        Form1->ShowContacts(zuvi::client::ContactList({"张三=13900000001"}));
         Form1->ListBox1->Items()->Clear();
         for (const QString& line : c.history)
             Form1->ListBox1->Items()->Add(line);

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     Form1->Label1->SetCaption("13800138000");
     Form1->Label3->SetCaption("12.50元");
     Form1->Label12->SetCaption("约25分钟");
-    Form1->ValueListEditor1->Strings()->Assign({"张三=13800138000", "李四=010-12345678", "王五=13912345678"});
+    Form1->ShowContacts(zuvi::client::ContactList({"张三=13800138000", "李四=010-12345678", "王五=13912345678"}));
     Form1->SortContacts(Form1->ValueListEditor1);
     Form1->ValueListEditor2->Hide();
     Form1->LoadUserSettings("13800138000");

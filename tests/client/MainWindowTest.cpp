@@ -4,6 +4,7 @@
 
 #include "client/SipStack.h"
 #include "client/MainWindow.h"
+#include "client/core/AccountFiles.h"
 #include "platform/os/folders.h"
 #include "platform/os/textlist.h"
 #include "platform/ui/Layout.h"
@@ -30,7 +31,7 @@ TForm1* MainWindow()
     return Form1;
 }
 
-void SetContacts(const QStringList& lines) { MainWindow()->ValueListEditor1->Strings()->Assign(lines); }
+void SetContacts(const QStringList& lines) { MainWindow()->ShowContacts(zuvi::client::ContactList(lines)); }
 QStringList Contacts() { return MainWindow()->ValueListEditor1->Strings()->ToList(); }
 
 QString DataFile(const QString& name) { return zuvi::os::dataFolder() + name; }
@@ -342,15 +343,14 @@ TEST(MainWindowContacts, DeleteWritesTheContactFileAtOnce)
 
     // A list loaded from a UTF-8 file with its mark is written back the same way.
     WriteFileBytes(folder + "contact", "\xEF\xBB\xBF" + QStringLiteral("甲=1\r\n乙=2\r\n").toUtf8());
-    f->ValueListEditor1->Strings()->LoadFromFile(folder + "contact");
+    f->ShowContacts(zuvi::client::ContactList::load(zuvi::client::AccountFiles(f->Label1->Caption())));
     f->Edit1->SetText("2");
     f->N13Click(f->N13);
     EXPECT_EQ(ReadFileBytes(folder + "contact"), "\xEF\xBB\xBF" + QStringLiteral("甲=1\r\n").toUtf8());
 
     // Nobody logged in: the file goes into the data folder itself.
     f->Label1->SetCaption("");
-    f->ValueListEditor1->Strings()->SetEncoding(zuvi::os::TextEncoding::Ansi);
-    SetContacts({"甲=1", "乙=2"});
+    SetContacts({"甲=1", "乙=2"}); // a new list: ANSI
     f->Edit1->SetText("乙");
     f->N13Click(f->N13);
     EXPECT_EQ(ReadFileBytes(DataFile("contact")), "\xbc\xd7=1\r\n"); // 甲 in GBK

@@ -2,7 +2,8 @@
 # The program as a process, logged in automatically against the service simulator (under Xvfb):
 # the add button opens 添加联系人 empty, OK appends the contact to the list and the file "contact"
 # and the service receives the upload; "编辑" on the listed contact opens 编辑联系人 with its line
-# and OK replaces that line.
+# and OK replaces that line, also when another row is selected while the dialog is open; a name
+# GBK cannot hold is still listed after the program is ended and started again.
 # Usage: contacts_process.sh <zuvi> <zuvi-service-sim> <fixture> [screenshot folder]
 set -u
 zuvi=$1 simexe=$2 fixture=$3 shots=${4:-}
@@ -31,7 +32,21 @@ bind_keys() {
     [ $i -eq ${#chars} ] || fail "no spare keycodes for $chars"
 }
 uploads() { curl -s "http://$sim/_sim/uploads"; }
-contact_file() { iconv -f GBK -t UTF-8 "$XDG_DATA_HOME/zuvi/$phone/contact" | tr -d '\r'; }
+# The file "contact" as text: GBK, or UTF-8 after its byte-order mark.
+contact_file() {
+    local f=$XDG_DATA_HOME/zuvi/$phone/contact
+    if [ "$(head -c 3 "$f" | od -An -tx1 | tr -d ' ')" = efbbbf ]; then
+        tail -c +4 "$f" | tr -d '\r'
+    else
+        iconv -f GBK -t UTF-8 "$f" | tr -d '\r'
+    fi
+}
+# Ends the program as a session's end does (the shut-down of "退出": the lists are written).
+end_program() {
+    kill -TERM $zuvi_pid
+    for _ in $(seq 1 100); do kill -0 $zuvi_pid 2>/dev/null || { wait $zuvi_pid; return 0; }; sleep 0.1; done
+    fail "still running after SIGTERM"
+}
 
 main=$(wait_window 262x510) || fail "no main window after the automatic login"
 set -- $main
@@ -101,5 +116,58 @@ click $(($2 + 172 + 38)) $(($3 + 168 + 18))
 gone "$1" || fail "second add dialog still open"
 [ "$(contact_file | tr '\n' ' ')" = "王五一=13900000005 赵六=13900000006 " ] || fail "contact file after the second add: $(contact_file) $(cat "$home/msgbox.log" 2>/dev/null)"
 echo "ok: the file now holds the edited line and the new one, in order"
+[ ! -s "$home/msgbox.log" ] || fail "message boxes: $(cat "$home/msgbox.log")"
+
+# "编辑" on the first row; while the dialog is open the second row is clicked; OK replaces the
+# first contact and leaves the second.
+click $((mx + 1 + 60)) $((my + 122 + 30)) 3
+sleep 0.3
+xdotool key Down Down Return
+edit=$(wait_window 345x212) || fail "no edit dialog the second time"
+set -- $edit
+editid=$1 ex=$2 ey=$3
+click $((ex + 112 + 90)) $((ey + 59 + 12))
+xdotool key End
+xdotool type --delay 60 "a"
+# The dialog covers the list: moved aside first; the second row lies below the first.
+xdotool windowmove "$editid" 480 300
+sleep 0.5
+ex=480 ey=300
+click $((mx + 1 + 60)) $((my + 122 + 30 + 20))
+sleep 0.3
+shot main-other-row-selected
+click $((ex + 172 + 38)) $((ey + 168 + 18))
+gone "$editid" || fail "edit dialog still open after the second OK"
+end_program
+[ "$(contact_file | tr '\n' ' ')" = "王五一a=13900000005 赵六=13900000006 " ] ||
+    fail "the edit did not replace the contact it was opened for: $(contact_file)"
+echo "ok: the edit replaced the contact it was opened for, the selected one stays"
+
+# A name GBK cannot hold ("한국"): added, the program ended and started again, still listed.
+"$zuvi" &
+zuvi_pid=$!
+main=$(wait_window 262x510) || fail "no main window after the restart"
+set -- $main
+mx=$2 my=$3
+bind_keys "한국"
+sleep 0.5
+click $((mx + 2 + 18 + 18)) $((my + 252 + 63 + 16))
+add=$(wait_window 345x212) || fail "no add dialog after the restart"
+set -- $add
+click $(($2 + 112 + 90)) $(($3 + 59 + 12))
+xdotool type --delay 60 "한국"
+click $(($2 + 112 + 90)) $(($3 + 105 + 12))
+xdotool type --delay 60 "13900000007"
+click $(($2 + 172 + 38)) $(($3 + 168 + 18))
+gone "$1" || fail "add dialog still open after adding 한국"
+contact_file | grep -qx "한국=13900000007" || fail "한국 not in the file: $(contact_file)"
+end_program
+"$zuvi" &
+zuvi_pid=$!
+wait_window 262x510 >/dev/null || fail "no main window after the second restart"
+sleep 0.5
+end_program
+contact_file | grep -qx "한국=13900000007" || fail "한국 lost after a restart: $(contact_file)"
+echo "ok: 한국 is kept across a restart"
 [ ! -s "$home/msgbox.log" ] || fail "message boxes: $(cat "$home/msgbox.log")"
 exit 0

@@ -7,6 +7,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Handoff.h"
+#include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 
 #include <QCoreApplication>
@@ -65,12 +66,18 @@ protected:
     void SetUp() override
     {
         m_oldCwd = std::filesystem::current_path();
+        m_oldResources = zuvi::ui::ResourceDir();
         std::filesystem::create_directories(work);
         std::filesystem::current_path(work);
         home.logDialogs();
         alsa.apply();
     }
-    void TearDown() override { std::filesystem::current_path(m_oldCwd); }
+    // A test that points the resource folder elsewhere leaves it as it found it.
+    void TearDown() override
+    {
+        zuvi::ui::SetResourceDir(m_oldResources);
+        std::filesystem::current_path(m_oldCwd);
+    }
 
     QString dataFile(const char* name) const { return zuvi::os::dataFolder() + QString::fromUtf8(name); }
     static QString cwdFile(const char* name) { return QDir::current().filePath(QString::fromUtf8(name)); }
@@ -81,6 +88,7 @@ protected:
 
 private:
     std::filesystem::path m_oldCwd;
+    QString m_oldResources;
 };
 
 } // namespace voicetest_test

@@ -104,12 +104,16 @@ TEST_F(VoiceTest, CountdownSwitchesToPlaybackAtTenAndPlaysTheRecordingBack)
     const QDateTime start = StartRecording();
     EXPECT_TRUE(f()->Timer1->Enabled());
     EXPECT_FALSE(f()->ssSkinButton4->Enabled());
+    // Every tick writes the log line: the file is removed before each, so one tick's line does not
+    // stand for the next.
     for (int s = 0; s <= 9; ++s) {
+        QFile::remove(cwdFile("zuvi.log"));
         Tick(f()->Timer1, start, s);
         ExpectFrame(10 - s, 1, "s = " + std::to_string(s));
         EXPECT_EQ(f()->TestState(), 1);
         EXPECT_EQ(ReadBytes(cwdFile("zuvi.log")), QByteArray("8\n")) << s;
     }
+    QFile::remove(cwdFile("zuvi.log"));
     Tick(f()->Timer1, start, 10);
     ExpectFrame(0, 3, "s = 10");
     EXPECT_EQ(f()->TestState(), 2);

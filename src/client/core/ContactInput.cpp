@@ -1,4 +1,4 @@
-// Contact dialogs' rules: the checks of a typed name and number, and the edit of one contact line.
+// Contact dialogs' rules: the checks of a typed name and number.
 #include "client/core/ContactInput.h"
 
 namespace zuvi::client {
@@ -13,19 +13,9 @@ QString ContactInputError(const QString& name, const QString& number, bool (*isV
         return QStringLiteral("名字最多10个字符");
     if (number.size() > 20)
         return QStringLiteral("号吗最多20个字符");
+    if (name.contains(u'='))
+        return QStringLiteral("名字不可以包含=");
     return {};
-}
-
-QStringList ReplaceContactLine(QStringList lines, int row, const QString& name, const QString& number)
-{
-    const int n = int(lines.size());
-    for (int pass = 1; pass <= n; ++pass) {
-        // A line split at its first "=" and joined again is the same text, so the line taken
-        // goes back as it stands.
-        const QString first = lines.takeFirst();
-        lines.append(pass == row ? name + u'=' + number : first);
-    }
-    return lines;
 }
 
 } // namespace zuvi::client

@@ -56,15 +56,20 @@ Converter& decoder()
 
 } // namespace
 
-QByteArray toAnsi(const QString& text)
+QByteArray toAnsi(const QString& text, bool* whole)
 {
+    if (whole)
+        *whole = true;
     if (text.isEmpty())
         return {};
     Converter& cv = encoder();
     QByteArray result;
     if (!cv.valid()) { // no converter: keep ASCII, mark the rest
-        for (QChar c : text)
+        for (QChar c : text) {
             result.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
+            if (whole && c.unicode() >= 0x80)
+                *whole = false;
+        }
         return result;
     }
     cv.reset();
@@ -86,6 +91,8 @@ QByteArray toAnsi(const QString& text)
             continue;
         }
         // Unmappable character or lone surrogate: one "?" for the character.
+        if (whole)
+            *whole = false;
         if (outLeft == 0)
             break;
         *out++ = '?';

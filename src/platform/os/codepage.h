@@ -7,8 +7,9 @@
 namespace zuvi::os {
 
 // Program text to ANSI (GBK) bytes. Each character GBK cannot hold (a surrogate pair counts as one
-// character, a lone surrogate as one) becomes a single "?".
-QByteArray toAnsi(const QString& text);
+// character, a lone surrogate as one) becomes a single "?"; whole, when given, tells whether every
+// character was held.
+QByteArray toAnsi(const QString& text, bool* whole = nullptr);
 
 // ANSI (GBK) bytes to program text. A byte that does not start a valid GBK sequence becomes "?"
 // and decoding goes on with the next byte, so an ASCII byte after a broken lead byte is kept.

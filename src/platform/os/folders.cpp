@@ -141,10 +141,15 @@ void ensureFile(const QString& path)
         ::unlink(p.constData());
         throw Exception(writeErrorMessage(path));
     }
-    fd = errno == EEXIST ? ::open(p.constData(), O_WRONLY | O_CLOEXEC) : -1;
+    // O_NONBLOCK and the type check: a named pipe or device in its place is never waited on.
+    fd = errno == EEXIST ? ::open(p.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd < 0)
         throw Exception(writeErrorMessage(path));
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
+    if (!regular)
+        throw Exception(writeErrorMessage(path));
 }
 
 bool deleteFile(const QString& path)

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "atomicfile.h"
 #include "codepage.h"
+#include "readfile.h"
 #include "textlist.h"
 
 #include <QFile>
@@ -180,12 +181,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     QByteArray bytes;
     if (QFileInfo::exists(m_path)) {
-        QFile f(m_path);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!readRegularFile(m_path, bytes))
             throw Exception(writeErrorMessage(m_path)); // never replace a file we could not read
-        bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            throw Exception(writeErrorMessage(m_path));
     }
     TextList list = TextList::decode(bytes);
     // An ANSI file keeps the exact bytes of every line we do not change (text that is not valid

@@ -1,24 +1,24 @@
-// Single-instance lock: flock on a per-user lock file, held until the process ends.
+// Single-instance lock: flock on a lock file in the data folder, held until the process ends.
 #include "singleinstance.h"
+
+#include "folders.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zuvi::os {
 namespace {
 
+// In the data folder: the user's alone (0700), and the same for every copy that shares it, whatever
+// the runtime folder of each.
 QString lockPath(const QString& name)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (!runtime.isEmpty() && runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        return QFile::decodeName(runtime) + u'/' + name + QStringLiteral(".lock");
-    return QStringLiteral("/tmp/%1-%2.lock").arg(name).arg(::getuid());
+    ensureDir(dataFolder());
+    return dataFolder() + name + QStringLiteral(".lock");
 }
 
 } // namespace
@@ -26,11 +26,11 @@ QString lockPath(const QString& name)
 bool acquireSingleInstance(const QString& name)
 {
     static QMutex mutex;
-    static QHash<QString, int> held; // descriptors stay open for the life of the process
+    static QHash<QByteArray, int> held; // descriptors stay open for the life of the process
     QMutexLocker lock(&mutex);
-    if (held.contains(name))
-        return true;
     const QByteArray path = QFile::encodeName(lockPath(name));
+    if (held.contains(path))
+        return true;
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -40,7 +40,7 @@ bool acquireSingleInstance(const QString& name)
         ::close(fd);
         return false;
     }
-    held.insert(name, fd);
+    held.insert(path, fd);
     return true;
 }
 

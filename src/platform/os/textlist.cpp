@@ -3,8 +3,8 @@
 
 #include "atomicfile.h"
 #include "codepage.h"
+#include "readfile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -83,16 +83,16 @@ QByteArray TextList::encode() const
     case TextEncoding::Ansi:
         break;
     }
-    return toAnsi(text);
+    // Text GBK cannot wholly hold goes out as marked UTF-8 rather than losing characters to "?".
+    bool whole = true;
+    QByteArray ansi = toAnsi(text, &whole);
+    return whole ? ansi : QByteArray("\xEF\xBB\xBF") + toUtf8(text);
 }
 
 bool TextList::load(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes))
         return false;
     *this = decode(bytes);
     return true;

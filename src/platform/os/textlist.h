@@ -7,7 +7,7 @@
 namespace zuvi::os {
 
 enum class TextEncoding {
-    Ansi, // GBK, no byte-order mark
+    Ansi, // GBK, no byte-order mark; lines GBK cannot all hold are written as marked UTF-8
     Utf8, // with the mark EF BB BF
     Utf16LE, // with the mark FF FE
     Utf16BE, // with the mark FE FF

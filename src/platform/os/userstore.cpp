@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 #include "atomicfile.h"
+#include "readfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -97,12 +98,7 @@ Keys loadKeys()
         return {};
     narrowMode(path);
     QByteArray bytes;
-    bool read = f.open(QIODevice::ReadOnly);
-    if (read) {
-        bytes = f.readAll();
-        read = f.error() == QFileDevice::NoError;
-        f.close();
-    }
+    const bool read = readRegularFile(path, bytes);
     if (read && bytes.isEmpty())
         return {}; // nothing that a write could lose
     QJsonParseError error{};
@@ -203,10 +199,10 @@ QString parseExec(const QString& value)
 
 QString readExec(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes))
         return {};
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     for (const QString& line : lines)
         if (line.startsWith(QStringLiteral("Exec=")))
             return parseExec(line.mid(5).trimmed());

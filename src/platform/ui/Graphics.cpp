@@ -2,6 +2,7 @@
 #include "Graphics.h"
 
 #include "../os/Exception.h"
+#include "../os/readfile.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -370,6 +371,11 @@ void DecideFormatFromContent(QImageReader& reader)
 // Reads a picture file by its content; with `want` set, only data of that format is accepted.
 static QImage readImage(const QString& path, const char* want, QString* error)
 {
+    if (!zuvi::os::isRegularFile(path)) {
+        if (error)
+            *error = QStringLiteral("not a file");
+        return QImage();
+    }
     QImageReader r(path);
     DecideFormatFromContent(r);
     if (want && r.format() != want) {
@@ -469,7 +475,7 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::LoadFromFile(const QString& path)
 {
-    if (!QFile::exists(path))
+    if (!zuvi::os::isRegularFile(path))
         throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
     QImageReader r(path);
     DecideFormatFromContent(r);

@@ -479,9 +479,12 @@ void TListBox::syncItems()
 {
     int cur = m_list->currentRow();
     m_list->clear();
+    // Each item gets its height before it joins the list: a change to an item already listed
+    // looks the item up among all the others, which made long lists fill in quadratic time.
     for (const QString& s : m_items.ToList()) {
-        auto* it = new QListWidgetItem(s, m_list);
+        auto* it = new QListWidgetItem(s);
         it->setSizeHint(QSize(0, m_itemHeight));
+        m_list->addItem(it);
     }
     if (cur >= 0 && cur < m_list->count())
         m_list->setCurrentRow(cur);

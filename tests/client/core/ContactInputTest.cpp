@@ -1,4 +1,4 @@
-// Contact dialogs' rules: the four checks in their order, and the edit of one line.
+// Contact dialogs' rules: the checks in their order.
 #include "client/CallHelpers.h"
 #include "client/core/ContactInput.h"
 
@@ -37,32 +37,15 @@ TEST(ContactInputError, ChecksInOrder)
         // Taken as typed: blanks count and are not trimmed.
         {u(" "), u("138 0000-0000"), QString()},
         {u("a"), u("1380000000 "), u("无效号码")},
+        // A name holding "=" would split wrongly: refused after the four checks.
+        {u("a=b"), u("13800000000"), u("名字不可以包含=")},
+        {u("="), u("13800000000"), u("名字不可以包含=")},
+        {u("a=b"), u("138abc"), u("无效号码")},
+        {u("a=b张三李四王五赵六"), u("13800000000"), u("名字最多10个字符")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ContactInputError(c.name, c.number, &IsValidPhoneNumber), c.message)
             << c.name.toStdString() << " / " << c.number.toStdString();
-}
-
-TEST(ReplaceContactLine, OnlyTheRowChanges)
-{
-    const QStringList five{u("a=1"), u("b=2"), u("c=3"), u("d=4"), u("e=5")};
-    // Malformed lines stay where they are: empty, without "=", empty number or name, "=" in the number.
-    const QStringList odd{u("a=1"), QString(), u("abc"), u("b="), u("=137"), u("x=y=z")};
-    struct Case {
-        QStringList lines;
-        int row;
-        QStringList result;
-    } cases[] = {
-        {five, 3, {u("a=1"), u("b=2"), u("新=9"), u("d=4"), u("e=5")}},
-        {five, 1, {u("新=9"), u("b=2"), u("c=3"), u("d=4"), u("e=5")}},
-        {five, 5, {u("a=1"), u("b=2"), u("c=3"), u("d=4"), u("新=9")}},
-        {five, 6, five},
-        {{}, 1, {}},
-        {odd, 4, {u("a=1"), QString(), u("abc"), u("新=9"), u("=137"), u("x=y=z")}},
-        {odd, 6, {u("a=1"), QString(), u("abc"), u("b="), u("=137"), u("新=9")}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReplaceContactLine(c.lines, c.row, u("新"), u("9")), c.result) << "row " << c.row;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "atomicfile.h"
 #include "folders.h"
+#include "inifile.h"
+#include "readfile.h"
 #include "textlist.h"
 
 #include <QFileInfo>
@@ -199,10 +201,33 @@ TEST_F(TextListFile, WritesBackInTheEncodingItCameFrom)
         again.lines.removeLast();
         EXPECT_EQ(again.encode(), c.bytes);
     }
-    TextList fresh;
-    fresh.lines = {QString::fromUtf8("a😀")};
-    EXPECT_EQ(fresh.encode(), "a?\r\n"); // a new list is ANSI; unmappable text becomes "?"
     EXPECT_EQ(TextList().encode(), "");
+}
+
+// A list GBK cannot wholly hold goes out as marked UTF-8 and comes back whole; one GBK can hold
+// keeps its GBK bytes.
+TEST_F(TextListFile, TextGbkCannotHoldIsWrittenAsMarkedUtf8)
+{
+    const QString path = root + "/list";
+    struct Case {
+        QStringList lines;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {{QString::fromUtf8("张三=1"), "b"}, "\xD5\xC5\xC8\xFD=1\r\nb\r\n"},
+        {{QString::fromUtf8("张三=1"), QString::fromUtf8("a😀=2")},
+            "\xEF\xBB\xBF\xE5\xBC\xA0\xE4\xB8\x89=1\r\na\xF0\x9F\x98\x80=2\r\n"},
+        {{QString::fromUtf8("한국=3")}, "\xEF\xBB\xBF\xED\x95\x9C\xEA\xB5\xAD=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        TextList list;
+        list.lines = c.lines;
+        list.save(path);
+        EXPECT_EQ(readAll(path), c.bytes);
+        TextList again;
+        ASSERT_TRUE(again.load(path));
+        EXPECT_EQ(again.lines, c.lines);
+    }
 }
 
 TEST_F(TextListFile, UnreadableFilesLeaveTheListAlone)
@@ -215,6 +240,30 @@ TEST_F(TextListFile, UnreadableFilesLeaveTheListAlone)
     EXPECT_EQ(list.lines, QStringList{"keep"});
     EXPECT_EQ(list.encoding, TextEncoding::Utf8);
     EXPECT_THROW(list.save(root + "/missing/list"), zuvi::Exception);
+}
+
+// A named pipe, a device or a socket in a file's place is never waited on: it reads as unreadable.
+TEST_F(TextListFile, FilesThatAreNotRegularReadAsUnreadable)
+{
+    const QString fifo = root + "/fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        TextList list;
+        list.lines = {"keep"};
+        EXPECT_FALSE(list.load(path)) << path.toStdString();
+        EXPECT_EQ(list.lines, QStringList{"keep"});
+        QByteArray bytes = "keep";
+        EXPECT_FALSE(readRegularFile(path, bytes));
+        EXPECT_EQ(bytes, "keep");
+        EXPECT_FALSE(isRegularFile(path));
+    }
+    EXPECT_THROW(ensureFile(fifo), zuvi::Exception); // a writer's open does not wait either
+    EXPECT_EQ(IniFile(fifo).readString("s", "k", "default"), "default");
+    EXPECT_THROW(IniFile(fifo).writeString("s", "k", "v"), zuvi::Exception);
+    QByteArray bytes;
+    writeRaw(root + "/plain", "a\r\n");
+    EXPECT_TRUE(readRegularFile(root + "/plain", bytes));
+    EXPECT_EQ(bytes, "a\r\n");
 }
 
 // Whatever the process umask (liblinphone sets 077 on its own thread; a desktop gives 022), what

@@ -49,7 +49,7 @@ TEST_F(SingleInstance, SecondProcessIsRefusedAndADeadHolderBlocksNothing)
 {
     QProcess first;
     ASSERT_TRUE(startHelper(first, {"zuvi5"}).contains("held"));
-    EXPECT_TRUE(QFile::exists(root + "/runtime/zuvi5.lock"));
+    EXPECT_TRUE(QFile::exists(root + "/data/zuvi/zuvi5.lock"));
 
     QProcess second;
     EXPECT_TRUE(startHelper(second, {"zuvi5"}).contains("busy"));
@@ -63,7 +63,7 @@ TEST_F(SingleInstance, SecondProcessIsRefusedAndADeadHolderBlocksNothing)
 
     first.kill(); // a crash: the lock file stays, the lock does not
     first.waitForFinished();
-    EXPECT_TRUE(QFile::exists(root + "/runtime/zuvi5.lock"));
+    EXPECT_TRUE(QFile::exists(root + "/data/zuvi/zuvi5.lock"));
     EXPECT_TRUE(acquireSingleInstance("zuvi5"));
     EXPECT_TRUE(acquireSingleInstance("zuvi5")); // again in the same process
 
@@ -86,18 +86,38 @@ TEST_F(SingleInstance, ProgramsStartedByTheHolderDoNotKeepTheLock)
     ::kill(pid_t(child), SIGKILL);
 }
 
-TEST_F(SingleInstance, FallsBackToTmpWithoutRuntimeFolder)
+// The lock belongs to the data folder: copies started with and without a runtime folder (or with
+// a relative one) still meet, and nothing of it lies in /tmp where another account could plant it.
+TEST_F(SingleInstance, CopiesOnOneDataFolderMeetWhateverTheirRuntimeFolder)
 {
-    setenv("XDG_RUNTIME_DIR", qPrintable(root + "/no-such-folder"), 1);
     const QString name = QStringLiteral("zuvi-test-%1").arg(QCoreApplication::applicationPid());
+    const QString tmpLock = QStringLiteral("/tmp/%1-%2.lock").arg(name).arg(getuid());
     QProcess first;
     ASSERT_TRUE(startHelper(first, {name}).contains("held"));
-    const QString path = QStringLiteral("/tmp/%1-%2.lock").arg(name).arg(getuid());
-    EXPECT_TRUE(QFile::exists(path));
-    EXPECT_FALSE(acquireSingleInstance(name));
+    for (const char* runtime : {"", "relative/run", "/no-such-folder"}) {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (*runtime)
+            env.insert("XDG_RUNTIME_DIR", runtime);
+        else
+            env.remove("XDG_RUNTIME_DIR");
+        second.setProcessEnvironment(env);
+        EXPECT_TRUE(startHelper(second, {name}).contains("busy")) << runtime;
+        second.waitForFinished(5000);
+    }
+    EXPECT_TRUE(QFile::exists(root + "/data/zuvi/" + name + ".lock"));
+    EXPECT_FALSE(QFile::exists(tmpLock));
+
+    // Another data folder is another program's: its lock is its own.
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", root + "/data2");
+    other.setProcessEnvironment(env);
+    EXPECT_TRUE(startHelper(other, {name}).contains("held"));
+    other.kill();
+    other.waitForFinished();
     first.kill();
     first.waitForFinished();
-    QFile::remove(path);
 }
 
 using Shell = HomeTest;
