@@ -88,7 +88,7 @@ bool OnUiThread(zuvi_Thread* worker, const std::function<void()>& step)
 // The account's "contact" file, with its folder and an empty file created when missing.
 QString ContactFilePath()
 {
-    const zuvi::client::AccountFiles files(Form1->Label1->Caption());
+    const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
     return files.prepare(files.contacts());
 }
 

@@ -53,6 +53,8 @@ TForm2::TForm2(TComponent* Owner)
     : TForm(Owner)
     , IdHTTP1(std::make_unique<client::LoginSession>(client::webClient(zuvi::net::HttpClient::Kind::Plain), os::sleepMs))
 {
+    // A new login form starts with an empty Login state.
+    client::CurrentSession().clearLoginState();
     FormBinding b;
     b.field("ssSkinForm1", ssSkinForm1)
         .field("Label1", Label1)
@@ -91,17 +93,13 @@ TForm2::TForm2(TComponent* Owner)
     // otherwise replace it with a listed name that differs only in letter case.
     if (QCompleter* completer = frxComboBox1->ComboBox()->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
-    // The SIP accounts and calls always use the server of the current Login state.
-    SetSipServerProvider([] { return Form2 ? Form2->FVosIp : QString(); });
 }
 
 TForm2::~TForm2()
 {
     RunBeforeDestruction();
-    if (Form2 == this) {
+    if (Form2 == this)
         Form2 = nullptr;
-        SetSipServerProvider({});
-    }
 }
 
 void TForm2::FormCreate(TObject*)
@@ -280,7 +278,7 @@ void TForm2::Timer1Timer(TObject*)
             Form1->LoadUserSettings(name);
             Form1->LoadAccountLists();
 
-            const client::AccountFiles files(Form1->Label1->Caption());
+            const client::AccountFiles files = client::CurrentSession().files();
             files.writeLoginSwitches({CheckBox1->Checked(), CheckBox2->Checked(), CheckBox3->Checked()});
             os::ensureFile(client::usersFile());
             frxComboBox1->Items()->SaveToFile(client::usersFile());
@@ -298,7 +296,7 @@ void TForm2::Timer1Timer(TObject*)
             // reported, and the form is back as after a failed login. Nobody is logged in, so no
             // later write puts lists that were never loaded into the account's folder.
             Application->HandleException(std::current_exception());
-            Form1->Label1->SetCaption(QString());
+            Form1->ShowNobodyLoggedIn();
             SetLoginControlsVisible(true);
             return;
         }

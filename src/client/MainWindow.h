@@ -1,6 +1,7 @@
 // Main window: account and balance, tabs, contact list, dial area, call history, promotions and tray icon.
 #pragma once
 
+#include "client/core/Session.h"
 #include "client/core/WebGet.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
@@ -37,7 +38,7 @@ public:
     // Frame and account.
     zuvi::skin::TssSkinForm* ssSkinForm1 = nullptr;
     zuvi::ui::TImage* Image1 = nullptr; // avatar
-    zuvi::ui::TLabel* Label1 = nullptr; // logged-in account name
+    zuvi::ui::TLabel* Label1 = nullptr; // the session's account (nobody logged in: empty)
     zuvi::ui::TLabel* Label2 = nullptr; // "余额："
     zuvi::ui::TLabel* Label3 = nullptr; // balance
     zuvi::ui::TLabel* Label12 = nullptr; // second balance
@@ -124,9 +125,11 @@ public:
     void FormCreate(zuvi::ui::TObject* Sender);
     void LoadUserSettings(const QString& account);
     void SortContacts(zuvi::ui::TValueListEditor* list);
-    // The account name and the login state's two balances in the title area.
+    // The session logged in to account, shown with the Login state's two balances in the title area.
     void ShowAccount(const QString& account);
-    // The contact list and the call history from the folder of Label1's account; a missing file
+    // Nobody logged in: the session's account and Label1 empty.
+    void ShowNobodyLoggedIn();
+    // The contact list and the call history from the session account's folder; a missing file
     // is made empty and gives an empty list.
     void LoadAccountLists();
     // The contact list into the account's "contact" (folder one level and an empty file made
@@ -211,7 +214,7 @@ private:
     friend class TForm1Access;
     // Sets the SIP library's call hooks; runs right before InitSipStack (MainWindowCalls.cpp).
     void InstallSipHooks();
-    // The contact list, the call history when asked, and the volumes into Label1's account folder.
+    // The contact list, the call history when asked, and the volumes into the session account's folder.
     void SaveAccountFiles(bool withHistory);
     void ShowTab(zuvi::ui::TPanel* page, zuvi::ui::TImage* highlight, bool focusDial);
     void HideServiceLinks();
@@ -223,9 +226,10 @@ private:
     bool FInCall = false;
     bool FSwitchingAccount = false;
     int FClickedRow = 0;
-    QString FCurrentUser;
-    QString FVosId;
-    QString FVosPw;
+    // The session's, as this window names them.
+    QString& FCurrentUser = zuvi::client::CurrentSession().settingsAccount;
+    QString& FVosId = zuvi::client::CurrentSession().vosId;
+    QString& FVosPw = zuvi::client::CurrentSession().vosPw;
 };
 
 extern TForm1* Form1;
@@ -234,12 +238,13 @@ extern TForm1* Form1;
 bool FindContactByNumber(const QString& number, int& row);
 bool FindContact(const QString& text, int& row);
 
-// Account folder of the account shown in Form1's Label1 (the data folder while nobody is logged in).
+// Account folder of the session's account (the data folder while nobody is logged in).
 QString CurrentAccountFolder();
-// Writes Form1's contact list into the "contact" file of Label1's account (see WriteContactFile).
+// Writes Form1's contact list into the "contact" file of the session's account (see WriteContactFile).
 void SaveContactFile();
 
-// The Login state as the main window's requests read it from the login form (empty without one).
+// The Login state as the main window's requests read it: the account and password from the login
+// form's inputs (empty without one), the token hash and server from the session.
 QString LoginAccountText();
 QString LoginPasswordText();
 QString LoginHamc();

@@ -39,8 +39,8 @@ CallEventGate g_callGate;
 
 QString LoginAccountText() { return Form2 && Form2->frxComboBox1 ? Form2->frxComboBox1->Text() : QString(); }
 QString LoginPasswordText() { return Form2 && Form2->MaskEdit1 ? Form2->MaskEdit1->Text() : QString(); }
-QString LoginHamc() { return Form2 ? Form2->FHamc : QString(); }
-QString LoginVosIp() { return Form2 ? Form2->FVosIp : QString(); }
+QString LoginHamc() { return client::CurrentSession().hamc; }
+QString LoginVosIp() { return client::CurrentSession().vosIp; }
 
 client::WebGet MainWeb(TForm1* form)
 {
@@ -203,7 +203,7 @@ void TForm1::Timer1Timer(TObject*)
     Timer7->SetEnabled(true);
 
     // Errors of the folder or the file reach the default error handling and end the processing.
-    const client::AccountFiles files(Label1->Caption());
+    const client::AccountFiles files = client::CurrentSession().files();
     const QString path = files.prepare(files.callHistory());
 
     QString name;
@@ -228,14 +228,11 @@ void TForm1::Timer1Timer(TObject*)
     if (!details)
         return;
     const QString account = LoginAccountText();
-    if (Form2) {
-        if (details->vosIp) {
-            Form2->FVosIp = *details->vosIp;
-            SetSipServer(Form2->FVosIp);
-        }
-        Form2->FBalance = details->balance.value_or(Form2->FBalance);
-        Form2->FBalanceMin = details->balanceMin.value_or(Form2->FBalanceMin);
-    }
+    client::Session& session = client::CurrentSession();
+    if (details->vosIp)
+        session.vosIp = *details->vosIp;
+    session.balance = details->balance.value_or(session.balance);
+    session.balanceMin = details->balanceMin.value_or(session.balanceMin);
     ShowAccount(account);
     if (Form3)
         Form3->ShowLoginDetails(*details, account);

@@ -125,14 +125,14 @@ void TForm1::N14Click(TObject*)
 void TForm1::N8Click(TObject*)
 {
     UnregisterSipAccounts();
-    if (Label1->Caption().isEmpty())
+    if (zuvi::client::CurrentSession().account().isEmpty())
         return;
-    // The account's lists and volumes go into its own folder now: once Label1 is empty, later
+    // The account's lists and volumes go into its own folder now: once nobody is logged in, later
     // writes (the shut-down's included) land in the data folder, and a contact edit not yet
     // written would be lost for the account.
     SaveAccountFiles(false);
     FSwitchingAccount = true;
-    Label1->SetCaption(QString());
+    ShowNobodyLoggedIn();
     Label13->SetCaption(QString());
     Label14->SetCaption(QString());
     Form2->FHamc.clear();
@@ -155,7 +155,7 @@ void TForm1::N10Click(TObject*)
 
 void TForm1::TrayIcon1DblClick(TObject*)
 {
-    TCustomForm* form = Label1->Caption().isEmpty() ? static_cast<TCustomForm*>(Form2) : this;
+    TCustomForm* form = zuvi::client::CurrentSession().account().isEmpty() ? static_cast<TCustomForm*>(Form2) : this;
     if (!form)
         return;
     form->Show();
@@ -265,9 +265,9 @@ void TForm1::IdIPAddrMon1Status(TObject*)
 void TForm1::SaveAccountFiles(bool withHistory)
 {
     // Each write on its own: one that fails is reported and the others still run.
-    const zuvi::client::AccountFiles files(Label1->Caption());
+    const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
     files.makeFolder();
-    Guard([&] { WriteContactFile(Label1->Caption()); });
+    Guard([&] { WriteContactFile(zuvi::client::CurrentSession().account()); });
     if (withHistory) {
         Guard([&] {
             const QString call = files.prepare(files.callHistory());
