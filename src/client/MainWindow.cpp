@@ -109,8 +109,7 @@ TForm1::TForm1(TComponent* Owner)
 
     LoadFormLayout(this, QStringLiteral("MainWindow.form"), b);
 
-    ssSkinButton8->Hide();
-    ssSkinButton3->Show();
+    SetInCall(false);
 }
 
 TForm1::~TForm1() = default;

@@ -212,6 +212,9 @@ public:
 
 private:
     friend class TForm1Access;
+    // In a call of the call button or not: the one place that decides it. The busy button shows
+    // during the call, the call button outside it (MainWindowCalls.cpp).
+    void SetInCall(bool inCall);
     // Sets the SIP library's call hooks; runs right before InitSipStack (MainWindowCalls.cpp).
     void InstallSipHooks();
     // The contact list, the call history when asked, and the volumes into the session account's folder.

@@ -73,9 +73,7 @@ void TForm1::InstallSipHooks()
         self->Label13->SetCaption(QString());
         self->Label14->SetCaption(QString());
         self->Timer4->SetEnabled(false);
-        self->FInCall = false;
-        self->ssSkinButton8->Hide();
-        self->ssSkinButton3->Show();
+        self->SetInCall(false);
         if (c.lastStatus == 200) {
             self->FCallDurationText = QString::asprintf("%d 秒", c.connectSeconds);
             self->Timer1->SetEnabled(true);
@@ -132,17 +130,13 @@ void TForm1::ssSkinButton3Click(TObject*)
 
     if (PlaceCall(DialUri(Edit1->Text(), LoginVosIp()))) {
         FCallStartText = zuvi::os::formatDateTime(kTimeFormat, zuvi::os::now());
-        FInCall = true;
-        ssSkinButton8->Show();
-        ssSkinButton3->Hide();
+        SetInCall(true);
         return;
     }
 
     HangUpCall();
     ::UnregisterSipAccounts();
-    FInCall = false;
-    ssSkinButton8->Hide();
-    ssSkinButton3->Show();
+    SetInCall(false);
     Label13->SetCaption(kDialFailed);
     Label14->SetCaption(QString());
     Timer7->SetEnabled(true);
@@ -165,9 +159,14 @@ void TForm1::ssSkinButton5Click(TObject*)
     HangUpCall();
     ::UnregisterSipAccounts();
     RegisterSipAccount(FVosId, FVosPw);
-    FInCall = false;
-    ssSkinButton3->Show();
-    ssSkinButton8->Hide();
+    SetInCall(false);
+}
+
+void TForm1::SetInCall(bool inCall)
+{
+    FInCall = inCall;
+    ssSkinButton8->SetVisible(FInCall);
+    ssSkinButton3->SetVisible(!FInCall);
 }
 
 void TForm1::TrackBar1Change(TObject*)

@@ -287,7 +287,7 @@ void TForm1::FormDestroy(TObject*)
     ::UnregisterSipAccounts();
     if (FInCall) {
         HangUpCall();
-        FInCall = false;
+        SetInCall(false);
     }
     DestroySipStack();
 
