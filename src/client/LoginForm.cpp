@@ -7,13 +7,13 @@
 #include "client/SipStack.h"
 #include "client/core/AccountFiles.h"
 #include "client/core/LoginSession.h"
+#include "client/core/LoginStore.h"
 #include "client/core/PhoneAccount.h"
 #include "client/core/SiteLinks.h"
 #include "platform/os/codepage.h"
 #include "platform/os/folders.h"
 #include "platform/os/services.h"
 #include "platform/os/shell.h"
-#include "platform/os/userstore.h"
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
@@ -155,11 +155,9 @@ void TForm2::frxComboBox1Change(TObject*)
     const QString account = frxComboBox1->Text();
     ReadSwitches(this, account);
     if (CheckBox2->Checked()) {
-        os::Registry reg;
-        if (reg.openKey(QString::fromLatin1(os::kProgramKey), true)) {
-            MaskEdit1->SetText(reg.valueExists(account) ? reg.readString(account) : QString());
-            reg.closeKey();
-        }
+        client::LoginStore store;
+        if (store.open())
+            MaskEdit1->SetText(store.password(account));
     } else {
         MaskEdit1->SetText(QString());
     }
@@ -174,14 +172,14 @@ void TForm2::LoadLoginSettings()
     else
         os::ensureFile(users);
 
-    os::Registry reg;
-    if (reg.openKey(QString::fromLatin1(os::kProgramKey), true)) {
-        if (reg.valueExists(QStringLiteral("usr"))) {
-            frxComboBox1->SetText(reg.readString(QStringLiteral("usr")));
+    client::LoginStore store;
+    if (store.open()) {
+        if (const std::optional<QString> last = store.lastAccount()) {
+            frxComboBox1->SetText(*last);
             const QString account = frxComboBox1->Text();
             ReadSwitches(this, account);
             if (CheckBox2->Checked())
-                MaskEdit1->SetText(reg.readString(account));
+                MaskEdit1->SetText(store.password(account));
             else
                 MaskEdit1->SetText(QString());
             const bool switching = Form1 && Form1->SwitchingAccount();
@@ -195,7 +193,6 @@ void TForm2::LoadLoginSettings()
             CheckBox3->SetChecked(true);
         }
     }
-    reg.closeKey();
 
     LoadBannerPicture(Image2);
 }
@@ -283,13 +280,12 @@ void TForm2::Timer1Timer(TObject*)
             os::ensureFile(client::usersFile());
             frxComboBox1->Items()->SaveToFile(client::usersFile());
 
-            os::Registry reg;
-            if (reg.openKey(QString::fromLatin1(os::kProgramKey), true)) {
+            client::LoginStore store;
+            if (store.open()) {
                 if (CheckBox1->Checked())
-                    reg.writeString(QStringLiteral("usr"), name);
+                    store.rememberLastAccount(name);
                 if (CheckBox2->Checked())
-                    reg.writeString(name, MaskEdit1->Text());
-                reg.closeKey();
+                    store.rememberPassword(name, MaskEdit1->Text());
             }
         } catch (...) {
             // A file that cannot be written (a folder in its place, a read-only or full disk):
