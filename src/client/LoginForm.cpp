@@ -197,10 +197,18 @@ void TForm2::LoadLoginSettings()
     LoadBannerPicture(Image2);
 }
 
+void TForm2::ShowLoginInputs() { SetInputsVisible(true); }
+
 void TForm2::SetLoginControlsVisible(bool visible)
 {
-    TControl* controls[] = {Label1, frxComboBox1, Label2, MaskEdit1, Label3, CheckBox1, Label4,
-        CheckBox2, Label5, CheckBox3, Label6, ssSkinButton2, Label7};
+    Label1->SetVisible(visible);
+    SetInputsVisible(visible);
+}
+
+void TForm2::SetInputsVisible(bool visible)
+{
+    TControl* controls[] = {frxComboBox1, Label2, MaskEdit1, Label3, CheckBox1, Label4, CheckBox2,
+        Label5, CheckBox3, Label6, ssSkinButton2, Label7};
     for (TControl* c : controls)
         c->SetVisible(visible);
     Label8->SetVisible(!visible);
@@ -297,11 +305,7 @@ void TForm2::Timer1Timer(TObject*)
             return;
         }
 
-        Form1->SetTrayIconState(1);
-        Form1->Timer7->SetEnabled(false);
-        Form1->RegisterLoginAccount(name, MaskEdit1->Text());
-        Form1->Show();
-        Form1->TrayIcon1->SetVisible(true);
+        Form1->ShowLoggedIn(name, MaskEdit1->Text());
         Close();
     }
 

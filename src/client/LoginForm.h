@@ -66,12 +66,16 @@ public:
 
     // Loads the remembered accounts, switches and password; may arm the automatic login.
     void LoadLoginSettings();
+    // The inputs of a new login shown (all but the "帐号" caption), the busy text hidden.
+    void ShowLoginInputs();
     // SIP credentials of the account: CheckPM, else CreatePM. Outputs untouched when nothing came.
     void GetPhoneAccount(QString& vosId, QString& vosPw);
     void CreatePhoneAccount(QString& vosId, QString& vosPw);
 
 private:
+    // The "帐号" caption and the inputs shown, the busy text hidden; or the reverse.
     void SetLoginControlsVisible(bool visible);
+    void SetInputsVisible(bool visible);
     std::unique_ptr<zuvi::client::LoginSession> IdHTTP1; // the form's requests, through its own web client
 };
 

@@ -173,6 +173,15 @@ void TForm1::ShowNobodyLoggedIn()
     Label1->SetCaption(zuvi::client::CurrentSession().account());
 }
 
+void TForm1::ShowLoggedIn(const QString& account, const QString& password)
+{
+    SetTrayIconState(1);
+    Timer7->SetEnabled(false);
+    RegisterLoginAccount(account, password);
+    Show();
+    TrayIcon1->SetVisible(true);
+}
+
 void TForm1::LoadAccountLists()
 {
     // A missing file is created empty and read like any other, so an account without files

@@ -129,6 +129,13 @@ public:
     void ShowAccount(const QString& account);
     // Nobody logged in: the session's account and Label1 empty.
     void ShowNobodyLoggedIn();
+    // After a login: the online icon, the status-line clearing stopped, the login account's SIP
+    // account registered, the window and the notification-area icon shown.
+    void ShowLoggedIn(const QString& account, const QString& password);
+    // Back to the login form for a new login: with a text, the first status line shows it for two
+    // seconds first; the login form's inputs shown, with closeDialogs the settings, close-choice
+    // and add-contact dialogs closed, this window hidden and the login form shown.
+    void BackToLoginForm(const QString& text = QString(), bool closeDialogs = false);
     // The contact list and the call history from the session account's folder; a missing file
     // is made empty and gives an empty list.
     void LoadAccountLists();
@@ -254,9 +261,6 @@ QString LoginHamc();
 QString LoginVosIp();
 // GETs through the main window's web client (made on first use).
 zuvi::client::WebGet MainWeb(TForm1* form);
-
-// The login form's inputs, shown again for a new login; its busy text hidden.
-void ShowLoginInputs();
 
 // The banner picture from the data folder into image, which is shown; an empty file is removed
 // instead. Throws for a file that is not a JPEG picture.
