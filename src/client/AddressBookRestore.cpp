@@ -86,8 +86,8 @@ bool OnUiThread(zuvi_Thread* worker, const std::function<void()>& step)
     return ran;
 }
 
-// The files of the account shown in the main window.
-zuvi::client::AccountFiles ContactFiles() { return zuvi::client::AccountFiles(Form1->Label1->Caption()); }
+// The files of the session's account.
+zuvi::client::AccountFiles ContactFiles() { return zuvi::client::CurrentSession().files(); }
 
 void ShowNotice(int state)
 {

@@ -7,13 +7,13 @@
 #include "client/SipStack.h"
 #include "client/core/AccountFiles.h"
 #include "client/core/LoginSession.h"
+#include "client/core/LoginStore.h"
 #include "client/core/PhoneAccount.h"
 #include "client/core/SiteLinks.h"
 #include "platform/os/codepage.h"
 #include "platform/os/folders.h"
 #include "platform/os/services.h"
 #include "platform/os/shell.h"
-#include "platform/os/userstore.h"
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
@@ -53,6 +53,8 @@ TForm2::TForm2(TComponent* Owner)
     : TForm(Owner)
     , IdHTTP1(std::make_unique<client::LoginSession>(client::webClient(zuvi::net::HttpClient::Kind::Plain), os::sleepMs))
 {
+    // A new login form starts with an empty Login state.
+    client::CurrentSession().clearLoginState();
     FormBinding b;
     b.field("ssSkinForm1", ssSkinForm1)
         .field("Label1", Label1)
@@ -91,17 +93,13 @@ TForm2::TForm2(TComponent* Owner)
     // otherwise replace it with a listed name that differs only in letter case.
     if (QCompleter* completer = frxComboBox1->ComboBox()->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
-    // The SIP accounts and calls always use the server of the current Login state.
-    SetSipServerProvider([] { return Form2 ? Form2->FVosIp : QString(); });
 }
 
 TForm2::~TForm2()
 {
     RunBeforeDestruction();
-    if (Form2 == this) {
+    if (Form2 == this)
         Form2 = nullptr;
-        SetSipServerProvider({});
-    }
 }
 
 void TForm2::FormCreate(TObject*)
@@ -157,11 +155,9 @@ void TForm2::frxComboBox1Change(TObject*)
     const QString account = frxComboBox1->Text();
     ReadSwitches(this, account);
     if (CheckBox2->Checked()) {
-        os::Registry reg;
-        if (reg.openKey(QString::fromLatin1(os::kProgramKey), true)) {
-            MaskEdit1->SetText(reg.valueExists(account) ? reg.readString(account) : QString());
-            reg.closeKey();
-        }
+        client::LoginStore store;
+        if (store.open())
+            MaskEdit1->SetText(store.password(account));
     } else {
         MaskEdit1->SetText(QString());
     }
@@ -176,14 +172,14 @@ void TForm2::LoadLoginSettings()
     else
         os::ensureFile(users);
 
-    os::Registry reg;
-    if (reg.openKey(QString::fromLatin1(os::kProgramKey), true)) {
-        if (reg.valueExists(QStringLiteral("usr"))) {
-            frxComboBox1->SetText(reg.readString(QStringLiteral("usr")));
+    client::LoginStore store;
+    if (store.open()) {
+        if (const std::optional<QString> last = store.lastAccount()) {
+            frxComboBox1->SetText(*last);
             const QString account = frxComboBox1->Text();
             ReadSwitches(this, account);
             if (CheckBox2->Checked())
-                MaskEdit1->SetText(reg.readString(account));
+                MaskEdit1->SetText(store.password(account));
             else
                 MaskEdit1->SetText(QString());
             const bool switching = Form1 && Form1->SwitchingAccount();
@@ -197,15 +193,22 @@ void TForm2::LoadLoginSettings()
             CheckBox3->SetChecked(true);
         }
     }
-    reg.closeKey();
 
     LoadBannerPicture(Image2, BannerReader::LoginForm);
 }
 
+void TForm2::ShowLoginInputs() { SetInputsVisible(true); }
+
 void TForm2::SetLoginControlsVisible(bool visible)
 {
-    TControl* controls[] = {Label1, frxComboBox1, Label2, MaskEdit1, Label3, CheckBox1, Label4,
-        CheckBox2, Label5, CheckBox3, Label6, ssSkinButton2, Label7};
+    Label1->SetVisible(visible);
+    SetInputsVisible(visible);
+}
+
+void TForm2::SetInputsVisible(bool visible)
+{
+    TControl* controls[] = {frxComboBox1, Label2, MaskEdit1, Label3, CheckBox1, Label4, CheckBox2,
+        Label5, CheckBox3, Label6, ssSkinButton2, Label7};
     for (TControl* c : controls)
         c->SetVisible(visible);
     Label8->SetVisible(!visible);
@@ -280,34 +283,29 @@ void TForm2::Timer1Timer(TObject*)
             Form1->LoadUserSettings(name);
             Form1->LoadAccountLists();
 
-            const client::AccountFiles files(Form1->Label1->Caption());
+            const client::AccountFiles files = client::CurrentSession().files();
             files.writeLoginSwitches({CheckBox1->Checked(), CheckBox2->Checked(), CheckBox3->Checked()});
             os::ensureFile(client::usersFile());
             frxComboBox1->Items()->SaveToFile(client::usersFile());
 
-            os::Registry reg;
-            if (reg.openKey(QString::fromLatin1(os::kProgramKey), true)) {
+            client::LoginStore store;
+            if (store.open()) {
                 if (CheckBox1->Checked())
-                    reg.writeString(QStringLiteral("usr"), name);
+                    store.rememberLastAccount(name);
                 if (CheckBox2->Checked())
-                    reg.writeString(name, MaskEdit1->Text());
-                reg.closeKey();
+                    store.rememberPassword(name, MaskEdit1->Text());
             }
         } catch (...) {
             // A file that cannot be written (a folder in its place, a read-only or full disk):
             // reported, and the form is back as after a failed login. Nobody is logged in, so no
             // later write puts lists that were never loaded into the account's folder.
             Application->HandleException(std::current_exception());
-            Form1->Label1->SetCaption(QString());
+            Form1->ShowNobodyLoggedIn();
             SetLoginControlsVisible(true);
             return;
         }
 
-        Form1->SetTrayIconState(1);
-        Form1->Timer7->SetEnabled(false);
-        Form1->RegisterLoginAccount(name, MaskEdit1->Text());
-        Form1->Show();
-        Form1->TrayIcon1->SetVisible(true);
+        Form1->ShowLoggedIn(name, MaskEdit1->Text());
         Close();
     }
 

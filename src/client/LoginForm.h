@@ -1,6 +1,7 @@
 // Login form: account and password, the login switches, the login sequence and the Login state.
 #pragma once
 
+#include "client/core/Session.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -43,11 +44,11 @@ public:
     zuvi::skin::TssSkinButton* ssSkinButton4 = nullptr; // quit
     zuvi::ui::TTimer* Timer1 = nullptr; // runs the login
 
-    // Login state (read by the other windows).
-    QString FHamc; // token hash
-    QString FVosIp; // SIP server address
-    QString FBalance; // balance text
-    QString FBalanceMin; // second balance text
+    // Login state: the session's, as this form names it (read by the other windows).
+    QString& FHamc = zuvi::client::CurrentSession().hamc; // token hash
+    QString& FVosIp = zuvi::client::CurrentSession().vosIp; // SIP server address
+    QString& FBalance = zuvi::client::CurrentSession().balance; // balance text
+    QString& FBalanceMin = zuvi::client::CurrentSession().balanceMin; // second balance text
 
     void FormCreate(zuvi::ui::TObject* Sender);
     void FormDestroy(zuvi::ui::TObject* Sender);
@@ -65,12 +66,16 @@ public:
 
     // Loads the remembered accounts, switches and password; may arm the automatic login.
     void LoadLoginSettings();
+    // The inputs of a new login shown (all but the "帐号" caption), the busy text hidden.
+    void ShowLoginInputs();
     // SIP credentials of the account: CheckPM, else CreatePM. Outputs untouched when nothing came.
     void GetPhoneAccount(QString& vosId, QString& vosPw);
     void CreatePhoneAccount(QString& vosId, QString& vosPw);
 
 private:
+    // The "帐号" caption and the inputs shown, the busy text hidden; or the reverse.
     void SetLoginControlsVisible(bool visible);
+    void SetInputsVisible(bool visible);
     std::unique_ptr<zuvi::client::LoginSession> IdHTTP1; // the form's requests, through its own web client
 };
 

@@ -41,6 +41,8 @@ void RegisterMainWindowClasses()
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner)
 {
+    // A new main window starts with nobody logged in, no settings loaded and no credentials.
+    zuvi::client::CurrentSession().clearAccount();
     RegisterMainWindowClasses();
     FormBinding b;
     b.field("ssSkinForm1", ssSkinForm1).field("Image1", Image1).field("Label1", Label1).field("Label2", Label2).field("Label3", Label3).field("Label12", Label12).field("Label11", Label11).field("ssSkinButton4", ssSkinButton4).field("ssSkinButton1", ssSkinButton1).field("ssSkinButton2", ssSkinButton2).field("Image5", Image5).field("Image8", Image8).field("Image9", Image9).field("Image7", Image7).field("Image6", Image6).field("Label4", Label4).field("Label5", Label5).field("Label6", Label6).field("Label7", Label7).field("Panel1", Panel1).field("ValueListEditor1", ValueListEditor1).field("ValueListEditor2", ValueListEditor2).field("Panel2", Panel2).field("Label8", Label8).field("Label9", Label9).field("Label10", Label10).field("Panel3", Panel3).field("ListBox1", ListBox1).field("Panel5", Panel5).field("Memo1", Memo1).field("Panel4", Panel4).field("Label14", Label14).field("Label13", Label13).field("Label15", Label15).field("Label16", Label16).field("Label17", Label17).field("ssSkinButton6", ssSkinButton6).field("Edit1", Edit1).field("ssSkinButton7", ssSkinButton7).field("ssSkinButton3", ssSkinButton3).field("ssSkinButton8", ssSkinButton8).field("ssSkinButton5", ssSkinButton5).field("Image3", Image3).field("TrackBar1", TrackBar1).field("Image4", Image4).field("TrackBar2", TrackBar2).field("Image2", Image2).field("PopupMenu1", PopupMenu1).field("N1", N1).field("N11", N11).field("N12", N12).field("N13", N13).field("PopupMenu2", PopupMenu2).field("N2", N2).field("N3", N3).field("N4", N4).field("N5", N5).field("N6", N6).field("N7", N7).field("N14", N14).field("N8", N8).field("N9", N9).field("N10", N10).field("TrayIcon1", TrayIcon1).field("ImageList1", ImageList1).field("IdIPAddrMon1", IdIPAddrMon1).field("Timer1", Timer1).field("Timer2", Timer2).field("Timer3", Timer3).field("Timer4", Timer4).field("Timer5", Timer5).field("Timer6", Timer6).field("Timer7", Timer7).field("Timer8", Timer8);
@@ -99,8 +101,7 @@ TForm1::TForm1(TComponent* Owner)
 
     LoadFormLayout(this, QStringLiteral("MainWindow.form"), b);
 
-    ssSkinButton8->Hide();
-    ssSkinButton3->Show();
+    SetInCall(false);
 }
 
 TForm1::~TForm1() = default;
@@ -135,11 +136,26 @@ void TForm1::LoadUserSettings(const QString& account)
 
 void TForm1::ShowAccount(const QString& account)
 {
-    Label1->SetCaption(account);
-    if (Form2) {
-        Label3->SetCaption(Form2->FBalance);
-        Label12->SetCaption(Form2->FBalanceMin);
-    }
+    zuvi::client::Session& session = zuvi::client::CurrentSession();
+    session.logIn(account);
+    Label1->SetCaption(session.account());
+    Label3->SetCaption(session.balance);
+    Label12->SetCaption(session.balanceMin);
+}
+
+void TForm1::ShowNobodyLoggedIn()
+{
+    zuvi::client::CurrentSession().logOut();
+    Label1->SetCaption(zuvi::client::CurrentSession().account());
+}
+
+void TForm1::ShowLoggedIn(const QString& account, const QString& password)
+{
+    SetTrayIconState(1);
+    Timer7->SetEnabled(false);
+    RegisterLoginAccount(account, password);
+    Show();
+    TrayIcon1->SetVisible(true);
 }
 
 void TForm1::LoadAccountLists()
@@ -147,7 +163,7 @@ void TForm1::LoadAccountLists()
     // A missing file is created empty and read like any other, so an account without files
     // starts with empty lists: nothing of the account logged in before is shown, or written
     // later into this account's folder.
-    const zuvi::client::AccountFiles files(Label1->Caption());
+    const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
     ShowContacts(zuvi::client::ContactList::load(files));
     if (FContacts.count() == 0) {
         ValueListEditor1->SetVisible(false);
@@ -248,12 +264,9 @@ bool FindContact(const QString& text, int& row)
     return found > 0;
 }
 
-QString CurrentAccountFolder()
-{
-    return zuvi::client::AccountFiles(Form1 ? Form1->Label1->Caption() : QString()).folder();
-}
+QString CurrentAccountFolder() { return zuvi::client::CurrentSession().files().folder(); }
 
-void SaveContactFile() { Form1->WriteContactFile(Form1->Label1->Caption()); }
+void SaveContactFile() { Form1->WriteContactFile(zuvi::client::CurrentSession().account()); }
 
 void TForm1::WriteContactFile(const QString& account)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/core/ContactList.h"
+#include "client/core/Session.h"
 #include "client/core/WebGet.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
@@ -38,7 +39,7 @@ public:
     // Frame and account.
     zuvi::skin::TssSkinForm* ssSkinForm1 = nullptr;
     zuvi::ui::TImage* Image1 = nullptr; // avatar
-    zuvi::ui::TLabel* Label1 = nullptr; // logged-in account name
+    zuvi::ui::TLabel* Label1 = nullptr; // the session's account (nobody logged in: empty)
     zuvi::ui::TLabel* Label2 = nullptr; // "余额："
     zuvi::ui::TLabel* Label3 = nullptr; // balance
     zuvi::ui::TLabel* Label12 = nullptr; // second balance
@@ -129,9 +130,18 @@ public:
     // ShowContacts makes a changed list the window's and refreshes the editor from it.
     const zuvi::client::ContactList& Contacts() const { return FContacts; }
     void ShowContacts(const zuvi::client::ContactList& contacts);
-    // The account name and the login state's two balances in the title area.
+    // The session logged in to account, shown with the Login state's two balances in the title area.
     void ShowAccount(const QString& account);
-    // The contact list and the call history from the folder of Label1's account; a missing file
+    // Nobody logged in: the session's account and Label1 empty.
+    void ShowNobodyLoggedIn();
+    // After a login: the online icon, the status-line clearing stopped, the login account's SIP
+    // account registered, the window and the notification-area icon shown.
+    void ShowLoggedIn(const QString& account, const QString& password);
+    // Back to the login form for a new login: with a text, the first status line shows it for two
+    // seconds first; the login form's inputs shown, with closeDialogs the settings, close-choice
+    // and add-contact dialogs closed, this window hidden and the login form shown.
+    void BackToLoginForm(const QString& text = QString(), bool closeDialogs = false);
+    // The contact list and the call history from the session account's folder; a missing file
     // is made empty and gives an empty list.
     void LoadAccountLists();
     // The contact list into the account's "contact" (folder one level and an empty file made
@@ -214,9 +224,12 @@ public:
 
 private:
     friend class TForm1Access;
+    // In a call of the call button or not: the one place that decides it. The busy button shows
+    // during the call, the call button outside it (MainWindowCalls.cpp).
+    void SetInCall(bool inCall);
     // Sets the SIP library's call hooks; runs right before InitSipStack (MainWindowCalls.cpp).
     void InstallSipHooks();
-    // The contact list, the call history when asked, and the volumes into Label1's account folder.
+    // The contact list, the call history when asked, and the volumes into the session account's folder.
     void SaveAccountFiles(bool withHistory);
     void ShowTab(zuvi::ui::TPanel* page, zuvi::ui::TImage* highlight, bool focusDial);
     void HideServiceLinks();
@@ -229,9 +242,10 @@ private:
     bool FSwitchingAccount = false;
     int FClickedRow = 0;
     zuvi::client::ContactList FContacts; // the contact list: its one owner
-    QString FCurrentUser;
-    QString FVosId;
-    QString FVosPw;
+    // The session's, as this window names them.
+    QString& FCurrentUser = zuvi::client::CurrentSession().settingsAccount;
+    QString& FVosId = zuvi::client::CurrentSession().vosId;
+    QString& FVosPw = zuvi::client::CurrentSession().vosPw;
 };
 
 extern TForm1* Form1;
@@ -240,21 +254,19 @@ extern TForm1* Form1;
 bool FindContactByNumber(const QString& number, int& row);
 bool FindContact(const QString& text, int& row);
 
-// Account folder of the account shown in Form1's Label1 (the data folder while nobody is logged in).
+// Account folder of the session's account (the data folder while nobody is logged in).
 QString CurrentAccountFolder();
-// Writes Form1's contact list into the "contact" file of Label1's account (see WriteContactFile).
+// Writes Form1's contact list into the "contact" file of the session's account (see WriteContactFile).
 void SaveContactFile();
 
-// The Login state as the main window's requests read it from the login form (empty without one).
+// The Login state as the main window's requests read it: the account and password from the login
+// form's inputs (empty without one), the token hash and server from the session.
 QString LoginAccountText();
 QString LoginPasswordText();
 QString LoginHamc();
 QString LoginVosIp();
 // GETs through the main window's web client (made on first use).
 zuvi::client::WebGet MainWeb(TForm1* form);
-
-// The login form's inputs, shown again for a new login; its busy text hidden.
-void ShowLoginInputs();
 
 // The banner picture from the data folder into image, which is shown; an empty file is removed
 // and the area shown empty (MainWindowPromotions.cpp).

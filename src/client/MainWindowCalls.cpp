@@ -39,8 +39,8 @@ CallEventGate g_callGate;
 
 QString LoginAccountText() { return Form2 && Form2->frxComboBox1 ? Form2->frxComboBox1->Text() : QString(); }
 QString LoginPasswordText() { return Form2 && Form2->MaskEdit1 ? Form2->MaskEdit1->Text() : QString(); }
-QString LoginHamc() { return Form2 ? Form2->FHamc : QString(); }
-QString LoginVosIp() { return Form2 ? Form2->FVosIp : QString(); }
+QString LoginHamc() { return client::CurrentSession().hamc; }
+QString LoginVosIp() { return client::CurrentSession().vosIp; }
 
 client::WebGet MainWeb(TForm1* form)
 {
@@ -73,9 +73,7 @@ void TForm1::InstallSipHooks()
         self->Label13->SetCaption(QString());
         self->Label14->SetCaption(QString());
         self->Timer4->SetEnabled(false);
-        self->FInCall = false;
-        self->ssSkinButton8->Hide();
-        self->ssSkinButton3->Show();
+        self->SetInCall(false);
         if (c.lastStatus == 200) {
             self->FCallDurationText = QString::asprintf("%d 秒", c.connectSeconds);
             self->Timer1->SetEnabled(true);
@@ -132,17 +130,13 @@ void TForm1::ssSkinButton3Click(TObject*)
 
     if (PlaceCall(DialUri(Edit1->Text(), LoginVosIp()))) {
         FCallStartText = zuvi::os::formatDateTime(kTimeFormat, zuvi::os::now());
-        FInCall = true;
-        ssSkinButton8->Show();
-        ssSkinButton3->Hide();
+        SetInCall(true);
         return;
     }
 
     HangUpCall();
     ::UnregisterSipAccounts();
-    FInCall = false;
-    ssSkinButton8->Hide();
-    ssSkinButton3->Show();
+    SetInCall(false);
     Label13->SetCaption(kDialFailed);
     Label14->SetCaption(QString());
     Timer7->SetEnabled(true);
@@ -165,9 +159,14 @@ void TForm1::ssSkinButton5Click(TObject*)
     HangUpCall();
     ::UnregisterSipAccounts();
     RegisterSipAccount(FVosId, FVosPw);
-    FInCall = false;
-    ssSkinButton3->Show();
-    ssSkinButton8->Hide();
+    SetInCall(false);
+}
+
+void TForm1::SetInCall(bool inCall)
+{
+    FInCall = inCall;
+    ssSkinButton8->SetVisible(FInCall);
+    ssSkinButton3->SetVisible(!FInCall);
 }
 
 void TForm1::TrackBar1Change(TObject*)
@@ -203,7 +202,7 @@ void TForm1::Timer1Timer(TObject*)
     Timer7->SetEnabled(true);
 
     // Errors of the folder or the file reach the default error handling and end the processing.
-    const client::AccountFiles files(Label1->Caption());
+    const client::AccountFiles files = client::CurrentSession().files();
     const QString path = files.prepare(files.callHistory());
 
     QString name;
@@ -226,14 +225,11 @@ void TForm1::Timer1Timer(TObject*)
     if (!details)
         return;
     const QString account = LoginAccountText();
-    if (Form2) {
-        if (details->vosIp) {
-            Form2->FVosIp = *details->vosIp;
-            SetSipServer(Form2->FVosIp);
-        }
-        Form2->FBalance = details->balance.value_or(Form2->FBalance);
-        Form2->FBalanceMin = details->balanceMin.value_or(Form2->FBalanceMin);
-    }
+    client::Session& session = client::CurrentSession();
+    if (details->vosIp)
+        session.vosIp = *details->vosIp;
+    session.balance = details->balance.value_or(session.balance);
+    session.balanceMin = details->balanceMin.value_or(session.balanceMin);
     ShowAccount(account);
     if (Form3)
         Form3->ShowLoginDetails(*details, account);

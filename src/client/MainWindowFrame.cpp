@@ -1,6 +1,7 @@
 // Main window: title-bar buttons, main menu, tray icon, edge auto-hide and shut-down.
 #include "client/MainWindow.h"
 
+#include "client/AddContactDialog.h"
 #include "client/AddressBookRestore.h"
 #include "client/CloseChoiceDialog.h"
 #include "client/LoginForm.h"
@@ -32,23 +33,6 @@ namespace {
 void OpenSitePage(const QString& path) { zuvi::os::openUrl(zuvi::client::sitePage(path)); }
 
 } // namespace
-
-void ShowLoginInputs()
-{
-    Form2->frxComboBox1->Show();
-    Form2->Label2->Show();
-    Form2->MaskEdit1->Show();
-    Form2->Label3->Show();
-    Form2->CheckBox1->Show();
-    Form2->Label4->Show();
-    Form2->CheckBox2->Show();
-    Form2->Label5->Show();
-    Form2->CheckBox3->Show();
-    Form2->Label6->Show();
-    Form2->ssSkinButton2->Show();
-    Form2->Label7->Show();
-    Form2->Label8->Hide();
-}
 
 namespace {
 
@@ -125,20 +109,18 @@ void TForm1::N14Click(TObject*)
 void TForm1::N8Click(TObject*)
 {
     UnregisterSipAccounts();
-    if (Label1->Caption().isEmpty())
+    if (zuvi::client::CurrentSession().account().isEmpty())
         return;
-    // The account's lists and volumes go into its own folder now: once Label1 is empty, later
+    // The account's lists and volumes go into its own folder now: once nobody is logged in, later
     // writes (the shut-down's included) land in the data folder, and a contact edit not yet
     // written would be lost for the account.
     SaveAccountFiles(false);
     FSwitchingAccount = true;
-    Label1->SetCaption(QString());
+    ShowNobodyLoggedIn();
     Label13->SetCaption(QString());
     Label14->SetCaption(QString());
     Form2->FHamc.clear();
-    Hide();
-    ShowLoginInputs();
-    Form2->Show();
+    BackToLoginForm();
     Form2->LoadLoginSettings();
     FSwitchingAccount = false;
 }
@@ -155,7 +137,7 @@ void TForm1::N10Click(TObject*)
 
 void TForm1::TrayIcon1DblClick(TObject*)
 {
-    TCustomForm* form = Label1->Caption().isEmpty() ? static_cast<TCustomForm*>(Form2) : this;
+    TCustomForm* form = zuvi::client::CurrentSession().account().isEmpty() ? static_cast<TCustomForm*>(Form2) : this;
     if (!form)
         return;
     form->Show();
@@ -253,11 +235,23 @@ void TForm1::Label17Click(TObject*)
         Form16->Show();
 }
 
-void TForm1::IdIPAddrMon1Status(TObject*)
+void TForm1::IdIPAddrMon1Status(TObject*) { BackToLoginForm(QStringLiteral("检查到网络地址变化，请重新登录")); }
+
+void TForm1::BackToLoginForm(const QString& text, bool closeDialogs)
 {
-    Label13->SetCaption(QStringLiteral("检查到网络地址变化，请重新登录"));
-    zuvi::os::sleepMs(2000);
-    ShowLoginInputs();
+    if (!text.isEmpty()) {
+        Label13->SetCaption(text);
+        zuvi::os::sleepMs(2000);
+    }
+    Form2->ShowLoginInputs();
+    if (closeDialogs) {
+        if (Form3)
+            Form3->Close();
+        if (Form4)
+            Form4->Close();
+        if (Form5)
+            Form5->Close();
+    }
     Hide();
     Form2->Show();
 }
@@ -265,9 +259,9 @@ void TForm1::IdIPAddrMon1Status(TObject*)
 void TForm1::SaveAccountFiles(bool withHistory)
 {
     // Each write on its own: one that fails is reported and the others still run.
-    const zuvi::client::AccountFiles files(Label1->Caption());
+    const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
     files.makeFolder();
-    Guard([&] { WriteContactFile(Label1->Caption()); });
+    Guard([&] { WriteContactFile(zuvi::client::CurrentSession().account()); });
     if (withHistory) {
         Guard([&] {
             const QString call = files.prepare(files.callHistory());
@@ -287,7 +281,7 @@ void TForm1::FormDestroy(TObject*)
     ::UnregisterSipAccounts();
     if (FInCall) {
         HangUpCall();
-        FInCall = false;
+        SetInCall(false);
     }
     DestroySipStack();
 

@@ -121,15 +121,5 @@ void TForm1::Timer2Timer(TObject*)
 {
     if (!client::KeepAliveRefused(MainWeb(this), LoginAccountText(), LoginHamc()))
         return;
-    Label13->SetCaption(QStringLiteral("失去服务器连接，请重新登录"));
-    zuvi::os::sleepMs(2000);
-    ShowLoginInputs();
-    if (Form3)
-        Form3->Close();
-    if (Form4)
-        Form4->Close();
-    if (Form5)
-        Form5->Close();
-    Hide();
-    Form2->Show();
+    BackToLoginForm(QStringLiteral("失去服务器连接，请重新登录"), true);
 }

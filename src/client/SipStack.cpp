@@ -1,6 +1,7 @@
 // Calling client: SIP stack set-up, the SIP accounts, calls and volumes, and the call-state changes.
 #include "SipStack.h"
 
+#include "client/core/Session.h"
 #include "platform/os/codepage.h"
 #include "platform/audio/Wave.h"
 #include "sip/Sip.h"
@@ -30,10 +31,6 @@ void OnPagerStatus(int callId, const std::string& to, const std::string& body, i
 void OnNatDetect(const sip::NatDetectResult& res);
 
 namespace {
-
-std::mutex g_serverMutex;
-QString g_server;
-std::function<QString()> g_serverProvider;
 
 std::string ansi(const QString& text)
 {
@@ -102,29 +99,7 @@ void registerAccount(const QString& user, const QString& password, int onlineId)
 
 } // namespace
 
-void SetSipServer(const QString& server)
-{
-    std::lock_guard l(g_serverMutex);
-    g_server = server;
-}
-
-void SetSipServerProvider(std::function<QString()> provider)
-{
-    std::lock_guard l(g_serverMutex);
-    g_serverProvider = std::move(provider);
-}
-
-QString SipServer()
-{
-    std::function<QString()> provider;
-    {
-        std::lock_guard l(g_serverMutex);
-        if (!g_serverProvider)
-            return g_server;
-        provider = g_serverProvider;
-    }
-    return provider();
-}
+QString SipServer() { return zuvi::client::CurrentSession().vosIp; }
 
 namespace {
 

@@ -15,11 +15,8 @@ extern int SipCallId;
 // Moment the current call was answered (TDateTime: days as a double).
 extern double CallStartTime;
 
-// SIP server address ("host[:port]") used for every account and dial string. It is the login
-// state's server address: the login form calls SetSipServer whenever it changes, or installs
-// a provider once with SetSipServerProvider (the provider then wins).
-void SetSipServer(const QString& server);
-void SetSipServerProvider(std::function<QString()> provider);
+// SIP server address ("host[:port]") used for every account and dial string: the session's
+// (core/Session), as the login and the balance refresh after a call leave it.
 QString SipServer();
 
 // Creates, configures and starts the SIP library once per run; failures are silent. Returns once

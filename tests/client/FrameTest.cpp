@@ -281,7 +281,7 @@ TEST_F(FrameTest, TrayDoubleClickBringsLoginOrMainWindowOnTop)
     EXPECT_FALSE(Form1->Visible());
 
     Form2->Hide();
-    Form1->Label1->SetCaption("13800000001");
+    Form1->ShowAccount("13800000001");
     Form1->TrayIcon1->DblClick();
     EXPECT_TRUE(Form1->Visible());
     EXPECT_TRUE(Form1->TopMost());
@@ -338,7 +338,7 @@ TEST_F(FrameTest, AccountSwitchShowsLoginWithoutAutomaticLogin)
     startRun();
     Form2->Timer1->SetEnabled(false);
     Form2->Hide();
-    Form1->Label1->SetCaption("13800000001");
+    Form1->ShowAccount("13800000001");
     Form1->Label13->SetCaption("通话结束");
     Form1->Label14->SetCaption("5 秒");
     Form2->FHamc = "0123456789abcdef";
@@ -354,6 +354,8 @@ TEST_F(FrameTest, AccountSwitchShowsLoginWithoutAutomaticLogin)
     EXPECT_FALSE(Form1->Visible());
     EXPECT_TRUE(Form2->Visible());
     EXPECT_EQ(Form1->Label1->Caption(), "");
+    // As the empty label names it: the account folder is now the data folder itself.
+    EXPECT_EQ(CurrentAccountFolder(), os::dataFolder());
     EXPECT_EQ(Form1->Label13->Caption(), "");
     EXPECT_EQ(Form1->Label14->Caption(), "");
     EXPECT_EQ(Form2->FHamc, "");
@@ -462,7 +464,7 @@ TEST_F(FrameTest, ShutdownSavesListsIntoAccountFolder)
     };
     for (const Case& c : cases) {
         startRun();
-        Form1->Label1->SetCaption("13800000001");
+        Form1->ShowAccount("13800000001");
         Form1->ShowContacts(zuvi::client::ContactList({"张三=13900000001"}));
         Form1->ListBox1->Items()->Clear();
         for (const QString& line : c.history)
@@ -502,7 +504,6 @@ protected:
     {
         QString server = QString::fromStdString(bed->server());
         Form2->FVosIp = server;
-        SetSipServer(server);
         Form1->RegisterLoginAccount(QString::fromStdString(fx.sipId), QString::fromStdString(fx.sipPw));
         ASSERT_TRUE(waitFor([&] { return registrations("3600") > 0; }, std::chrono::seconds(10)));
     }

@@ -3,9 +3,12 @@
 #include "FormTestMain.h"
 #include "LoginHarness.h"
 
+#include "client/AddContactDialog.h"
+#include "client/CloseChoiceDialog.h"
 #include "client/LoginForm.h"
 #include "client/MainWindow.h"
 #include "client/ProgramForms.h"
+#include "client/SettingsDialog.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Layout.h"
@@ -311,21 +314,36 @@ TEST_F(PromotionsTest, EmptyBannerFileAtStartIsDeletedAndLeavesAClickableArea)
 TEST_F(PromotionsTest, RefusedKeepAliveSendsTheUserBackToTheLoginForm)
 {
     login();
+    // The timer as if it ran, and the three dialogs the refusal closes open.
+    Form1->Timer2->SetEnabled(true);
     // Accepted: nothing changes.
     Form1->Timer2Timer(Form1->Timer2);
     EXPECT_TRUE(Form1->Visible());
     EXPECT_FALSE(Form2->Visible());
+    Form3->Show();
+    Form4->Show();
+    Form5->Show();
+    const QString hamc = Form2->FHamc;
+    ASSERT_FALSE(hamc.isEmpty());
+    ASSERT_FALSE(Form2->ssSkinButton2->Visible());
     sim.fault("Keepalived", "refuse", 1);
     Form1->Timer2Timer(Form1->Timer2);
     EXPECT_EQ(sim.actions().count("Keepalived"), 2);
     EXPECT_EQ(Form1->Label13->Caption(), "失去服务器连接，请重新登录");
     EXPECT_FALSE(Form1->Visible());
     EXPECT_TRUE(Form2->Visible());
-    EXPECT_TRUE(Form2->ssSkinButton2->Visible());
+    for (TControl* c : std::initializer_list<TControl*>{Form2->frxComboBox1, Form2->Label2, Form2->MaskEdit1, Form2->Label3,
+             Form2->CheckBox1, Form2->Label4, Form2->CheckBox2, Form2->Label5, Form2->CheckBox3, Form2->Label6,
+             Form2->ssSkinButton2, Form2->Label7})
+        EXPECT_TRUE(c->Visible()) << c->Name().toStdString();
     EXPECT_FALSE(Form2->Label8->Visible());
-    // The session stays as it was: the token hash is kept and the timer is not switched.
-    EXPECT_FALSE(Form2->FHamc.isEmpty());
-    EXPECT_FALSE(Form1->Timer2->Enabled());
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(Form4->Visible());
+    EXPECT_FALSE(Form5->Visible());
+    // The session stays as it was: the token hash is kept and the timer keeps running.
+    EXPECT_EQ(Form2->FHamc, hamc);
+    EXPECT_TRUE(Form1->Timer2->Enabled());
+    Form1->Timer2->SetEnabled(false);
 }
 
 } // namespace

@@ -310,7 +310,7 @@ TEST(MainWindowContacts, SelectingARowPutsItsNumberInTheDialEdit)
 TEST(MainWindowContacts, DeleteWritesTheContactFileAtOnce)
 {
     TForm1* f = MainWindow();
-    f->Label1->SetCaption("alice");
+    f->ShowAccount("alice");
     const QString folder = zuvi::os::accountFolder("alice");
     QDir(folder).removeRecursively();
 
@@ -349,7 +349,7 @@ TEST(MainWindowContacts, DeleteWritesTheContactFileAtOnce)
     EXPECT_EQ(ReadFileBytes(folder + "contact"), "\xEF\xBB\xBF" + QStringLiteral("甲=1\r\n").toUtf8());
 
     // Nobody logged in: the file goes into the data folder itself.
-    f->Label1->SetCaption("");
+    f->ShowNobodyLoggedIn();
     SetContacts({"甲=1", "乙=2"}); // a new list: ANSI
     f->Edit1->SetText("乙");
     f->N13Click(f->N13);

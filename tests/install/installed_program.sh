@@ -23,6 +23,10 @@ package)
     for dep in xdg-utils libqt6widgets6 liblinphone; do
         grep -q "$dep" <<<"$depends" || fail "package does not depend on $dep"
     done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    echo "Recommends: $recommends"
+    grep -qw "qt6-translations-l10n" <<<"$depends, $recommends" ||
+        fail "package neither depends on nor recommends qt6-translations-l10n"
     dpkg-deb -c "$deb" | grep -E '_test|bench|service-sim|skin-gen' && fail "test or tool programs packaged"
     dpkg -x "$deb" "$home/root" || fail "dpkg -x"
     root=$home/root/usr

@@ -3,6 +3,7 @@
 #include "Testbed.h"
 
 #include "client/SipStack.h"
+#include "client/core/Session.h"
 #include "sip/Sip.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ public:
         g_fx = test::Fixture::load(ZUVI_TEST_FIXTURE);
         g_bed = new test::Testbed(5270, g_home->dir() + "/testbed");
         ASSERT_TRUE(g_bed->start()) << "testbed did not start";
-        SetSipServer(QString::fromStdString(g_bed->server()));
+        zuvi::client::CurrentSession().vosIp = QString::fromStdString(g_bed->server());
     }
     void TearDown() override
     {
@@ -181,10 +182,10 @@ TEST_F(SipStackTest, AccountsAccumulateUpToEightThenAddsFailSilently)
     RegisterSipAccount(user, pw);
     EXPECT_EQ(SipAccountId, 7);
     // With no SIP server text the identity is not a SIP URI: the add fails.
-    SetSipServer(QString());
+    zuvi::client::CurrentSession().vosIp.clear();
     UnregisterSipAccounts(); // deletes 7 and 0
     EXPECT_NE(AddSipAccount(user, pw), 0);
-    SetSipServer(QString::fromStdString(g_bed->server()));
+    zuvi::client::CurrentSession().vosIp = QString::fromStdString(g_bed->server());
     EXPECT_EQ(AddSipAccount(user, pw), 0);
     EXPECT_EQ(SipAccountId, 0);
 }

@@ -8,8 +8,11 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Layout.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QTime>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace zuvi::ui;
 using namespace voicetest_test;
@@ -233,6 +236,18 @@ TEST_F(VoiceTest, HideLetsTheTestRunOn)
     EXPECT_EQ(f()->TestState(), 2);
     EXPECT_EQ(f()->Label3->Caption(), kNotice);
     ExpectFrame(0, 3, "shown again");
+}
+
+TEST_F(VoiceTest, WindowManagersCloseStopsTheTestAsTheCloseButtonDoes)
+{
+    StartRecording();
+    // Alt+F4 or the taskbar's close, as the window system delivers it.
+    QCloseEvent request;
+    QSpontaneKeyEvent::setSpontaneous(&request);
+    qApp->notify(f()->Widget(), &request);
+    EXPECT_TRUE(ServeUntil([&] { return !f()->Visible(); }));
+    ExpectIdle("after the close request");
+    ExpectCompleteRecording();
 }
 
 TEST_F(VoiceTest, CheckBoxFollowsAudiotestIni)

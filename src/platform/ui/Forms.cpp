@@ -46,7 +46,21 @@ protected:
     void closeEvent(QCloseEvent* e) override
     {
         e->ignore();
-        Guard([&] { m_form->Close(); });
+        if (!e->spontaneous() || !m_form->OnCloseRequest) {
+            Guard([&] { m_form->Close(); });
+            return;
+        }
+        // As a click on the close button: delivered from the message loop, so that a modal
+        // loop it starts does not run inside the window system's close delivery.
+        QPointer<QWidget> guard(this);
+        TCustomForm* form = m_form;
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, form] {
+                if (guard && form->OnCloseRequest)
+                    Guard([&] { form->OnCloseRequest(form); });
+            },
+            Qt::QueuedConnection);
     }
     void moveEvent(QMoveEvent*) override { sync(); }
     void resizeEvent(QResizeEvent*) override { sync(); }

@@ -64,6 +64,9 @@ public:
     TNotifyEvent OnDestroy;
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
+    // A window manager's close request (Alt+F4, the taskbar's close): the form's own close
+    // button, run from the message loop. Unset: Close().
+    TNotifyEvent OnCloseRequest;
 
 protected:
     void BeforeDestruction() override;

@@ -111,7 +111,8 @@ void RegisterStandardClasses()
         .property("OnHide", [](TCustomForm& f, const LayoutValue& v) { f.OnHide = v.toHandler<TNotifyEvent>(); })
         .property("OnDestroy", [](TCustomForm& f, const LayoutValue& v) { f.OnDestroy = v.toHandler<TNotifyEvent>(); })
         .property("OnClose", [](TCustomForm& f, const LayoutValue& v) { f.OnClose = v.toHandler<TCloseEvent>(); })
-        .property("OnCloseQuery", [](TCustomForm& f, const LayoutValue& v) { f.OnCloseQuery = v.toHandler<TCloseQueryEvent>(); });
+        .property("OnCloseQuery", [](TCustomForm& f, const LayoutValue& v) { f.OnCloseQuery = v.toHandler<TCloseQueryEvent>(); })
+        .property("OnCloseRequest", [](TCustomForm& f, const LayoutValue& v) { f.OnCloseRequest = v.toHandler<TNotifyEvent>(); });
 
     RegisterClass<TLabel>("TLabel", "TGraphicControl")
         .property("AutoSize", [](TLabel& c, const LayoutValue& v) { c.SetAutoSize(v.toBool()); })

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
+#include <QCloseEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -187,4 +189,51 @@ TEST(UiTrayIcon, VisibleIconWithAPictureIsShownWithoutATray)
     EXPECT_TRUE(tray.SystemTrayIcon()->isVisible());
     tray.SetVisible(false);
     EXPECT_FALSE(tray.SystemTrayIcon()->isVisible());
+}
+
+// A window manager's close request, as the window system delivers it: a spontaneous close event.
+namespace {
+void RequestClose(TCustomForm& form)
+{
+    QCloseEvent e;
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(form.Widget(), &e); // sendEvent would clear the spontaneous mark
+}
+} // namespace
+
+TEST(UiCloseRequest, RunsTheFormsCloseButtonInsteadOfClosingAlsoInAModalLoop)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 60, 60);
+    int requests = 0, closes = 0;
+    form.OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form.OnCloseRequest = [&](TObject* sender) {
+        EXPECT_EQ(sender, &form);
+        ++requests;
+    };
+    form.Show();
+    RequestClose(form);
+    pump(50);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(form.Visible());
+
+    // In a modal loop the request does not end the loop: the button's handler decides.
+    form.Hide();
+    post([&] { RequestClose(form); });
+    form.OnCloseRequest = [&](TObject*) {
+        ++requests;
+        EXPECT_TRUE(form.Modal());
+        form.SetModalResult(mrOk);
+    };
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(requests, 2);
+
+    // Without a handler the request closes the form; a close from code never runs the handler.
+    form.OnCloseRequest = nullptr;
+    form.Show();
+    RequestClose(form);
+    pump(20);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(closes, 2);
 }
