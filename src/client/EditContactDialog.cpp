@@ -2,6 +2,7 @@
 #include "client/EditContactDialog.h"
 
 #include "client/MainWindow.h"
+#include "forms/EditContactDialog.form.h"
 #include "client/core/ContactInput.h"
 
 using namespace zuvi::ui;
@@ -11,7 +12,7 @@ TForm9* Form9 = nullptr;
 TForm9::TForm9(TComponent* Owner)
     : TContactDialog(Owner)
 {
-    LoadLayout(this, QStringLiteral("EditContactDialog.form"));
+    zuvi::forms::LoadLayout(this);
 }
 
 void TForm9::ssSkinButton1Click(TObject*)

@@ -10,6 +10,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/AudioDeviceDialog.form.h"
 
 #include <QStringList>
 
@@ -57,25 +58,7 @@ QString AudioDeviceFilePath(const QString& account, const QString& fileName)
 TForm8::TForm8(TComponent* Owner)
     : TForm(Owner)
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("frxComboBox1", frxComboBox1)
-        .field("ProgressBar1", ProgressBar1)
-        .field("Label2", Label2)
-        .field("frxComboBox2", frxComboBox2)
-        .field("ProgressBar2", ProgressBar2)
-        .field("ssSkinButton5", ssSkinButton5)
-        .field("ssSkinButton3", ssSkinButton3)
-        .field("ssSkinButton4", ssSkinButton4)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2);
-    b.handler("ssSkinButton1Click", this, &TForm8::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm8::ssSkinButton2Click)
-        .handler("ssSkinButton3Click", this, &TForm8::ssSkinButton3Click)
-        .handler("ssSkinButton5Click", this, &TForm8::ssSkinButton5Click)
-        .handler("OnClose", this, &TForm8::OnClose);
-    LoadFormLayout(this, QStringLiteral("AudioDeviceDialog.form"), b);
+    zuvi::forms::LoadLayout(this);
 
     zuvi::os::ensureDir(zuvi::os::dataFolder());
     // Both lists under one hold of the ALSA lock: the SIP library's sound-card set-up, which
