@@ -3,7 +3,6 @@
 
 #include "VoiceTestDialog.h"
 
-#include "client/MainWindow.h"
 #include "platform/os/Exception.h"
 #include "platform/os/folders.h"
 #include "platform/os/textlist.h"
@@ -18,6 +17,7 @@ using namespace zuvi::ui;
 using namespace zuvi::audio;
 
 TForm8* Form8 = nullptr;
+QString (*TForm8::CurrentAccount)() = [] { return QString(); };
 
 namespace {
 
@@ -42,8 +42,6 @@ DeviceList ReadDevices(UINT (*count)(), MMRESULT (*getCaps)(UINT, Caps*, UINT))
     }
     return list;
 }
-
-QString CurrentAccountName() { return Form1 ? Form1->CurrentUser() : QString(); }
 
 } // namespace
 
@@ -72,7 +70,7 @@ TForm8::TForm8(TComponent* Owner)
 void TForm8::FillDeviceList(TComboBox* box, const char* fileName, bool input)
 {
     // The file: its lines are the items, its first line the text.
-    const QString path = AudioDeviceFilePath(CurrentAccountName(), QString::fromLatin1(fileName));
+    const QString path = AudioDeviceFilePath(CurrentAccount(), QString::fromLatin1(fileName));
     if (zuvi::os::fileExists(path)) {
         zuvi::os::TextList file;
         file.load(path);
