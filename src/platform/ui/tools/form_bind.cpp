@@ -218,14 +218,15 @@ int main(int argc, char** argv)
     }
     std::set<std::string> bound;
     for (const Handler& h : handlers) {
-        if (!bound.insert(h.name).second)
-            continue;
         out << "#line " << h.line << " " << quoted(formPath) << "\n";
         if (auto it = kEvents.find(h.event); it != kEvents.end())
             out << "    static_assert(zuvi::ui::HandlerFits<zuvi::ui::" << it->second << ">(&" << formClass
                 << "::" << h.name << "), " << quoted(formClass + "::" + h.name + " does not fit " + h.event)
                 << ");";
-        out << " b.handler(" << quoted(h.name) << ", form, &" << formClass << "::" << h.name << ");\n";
+        // A handler named by several events is bound once (each event's signature checked above).
+        if (bound.insert(h.name).second)
+            out << " b.handler(" << quoted(h.name) << ", form, &" << formClass << "::" << h.name << ");";
+        out << "\n";
     }
     const std::string outPath = argv[2];
     const std::string sofar = out.str();
