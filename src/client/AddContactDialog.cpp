@@ -2,6 +2,7 @@
 #include "client/AddContactDialog.h"
 
 #include "client/MainWindow.h"
+#include "forms/AddContactDialog.form.h"
 
 using namespace zuvi::ui;
 using zuvi::client::UploadOutcome;
@@ -11,7 +12,7 @@ TForm5* Form5 = nullptr;
 TForm5::TForm5(TComponent* Owner)
     : TContactDialog(Owner)
 {
-    LoadLayout(this, QStringLiteral("AddContactDialog.form"));
+    zuvi::forms::LoadLayout(this);
 }
 
 void TForm5::ssSkinButton1Click(TObject*)

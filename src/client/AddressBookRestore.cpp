@@ -13,6 +13,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/AddressBookRestore.form.h"
 
 #include <chrono>
 #include <exception>
@@ -169,16 +170,7 @@ Tsynchronous::Tsynchronous(TComponent* Owner)
     , FSyncThread(new zuvi_Thread(true))
     , FSyncRequested(FSyncThread->Request())
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2)
-        .field("Label1", Label1)
-        .field("ssSkinButton3", ssSkinButton3);
-    b.handler("ssSkinButton1Click", this, &Tsynchronous::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &Tsynchronous::ssSkinButton2Click)
-        .handler("ssSkinButton3Click", this, &Tsynchronous::ssSkinButton3Click);
-    LoadFormLayout(this, QStringLiteral("AddressBookRestore.form"), b);
+    zuvi::forms::LoadLayout(this);
     FSyncRequested.store(false);
 }
 

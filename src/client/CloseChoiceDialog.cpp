@@ -7,6 +7,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/CloseChoiceDialog.form.h"
 
 using namespace zuvi::ui;
 
@@ -25,22 +26,7 @@ zuvi::os::IniFile exitIni()
 TForm4::TForm4(TComponent* Owner)
     : TForm(Owner)
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label2", Label2)
-        .field("RadioButton1", RadioButton1)
-        .field("Label3", Label3)
-        .field("RadioButton2", RadioButton2)
-        .field("Label4", Label4)
-        .field("CheckBox1", CheckBox1)
-        .field("Label1", Label1)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2);
-    b.handler("FormCreate", this, &TForm4::FormCreate)
-        .handler("FormDestroy", this, &TForm4::FormDestroy)
-        .handler("ssSkinButton1Click", this, &TForm4::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm4::ssSkinButton2Click);
-    LoadFormLayout(this, QStringLiteral("CloseChoiceDialog.form"), b);
+    zuvi::forms::LoadLayout(this);
 }
 
 void TForm4::FormCreate(TObject*)

@@ -16,18 +16,6 @@ TContactDialog::TContactDialog(TComponent* Owner)
 
 TContactDialog::~TContactDialog() = default;
 
-void TContactDialog::BindComponents(FormBinding& b)
-{
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("Edit1", Edit1)
-        .field("Label2", Label2)
-        .field("Edit2", Edit2)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2);
-    b.handler("ssSkinButton2Click", this, &TContactDialog::ssSkinButton2Click);
-}
-
 void TContactDialog::ssSkinButton2Click(TObject*) { Close(); }
 
 bool TContactDialog::CheckTypedContact(const QString& name, const QString& number)

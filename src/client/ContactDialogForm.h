@@ -4,7 +4,6 @@
 #include "client/core/ContactUpload.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/Layout.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QString>
@@ -35,23 +34,9 @@ protected:
     explicit TContactDialog(zuvi::ui::TComponent* Owner);
     ~TContactDialog() override;
 
-    // Builds the dialog from its layout; Dialog's own OK handler is bound as ssSkinButton1Click.
-    template<class Dialog>
-    void LoadLayout(Dialog* self, const QString& layout)
-    {
-        zuvi::ui::FormBinding b;
-        BindComponents(b);
-        b.handler("ssSkinButton1Click", self, &Dialog::ssSkinButton1Click);
-        zuvi::ui::LoadFormLayout(self, layout, b);
-    }
-
     // Runs the checks of the typed contact; the first failing one shows its message. True when
     // all pass.
     static bool CheckTypedContact(const QString& name, const QString& number);
     // Uploads the typed contact with the login state's account name and token hash.
     zuvi::client::UploadOutcome UploadTypedContact(const QString& name, const QString& number);
-
-private:
-    // The components and the Cancel handler.
-    void BindComponents(zuvi::ui::FormBinding& b);
 };

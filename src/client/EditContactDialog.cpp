@@ -2,6 +2,8 @@
 #include "client/EditContactDialog.h"
 
 #include "client/MainWindow.h"
+#include "forms/EditContactDialog.form.h"
+#include "client/core/ContactInput.h"
 #include "client/core/ContactList.h"
 
 using namespace zuvi::ui;
@@ -11,7 +13,7 @@ TForm9* Form9 = nullptr;
 TForm9::TForm9(TComponent* Owner)
     : TContactDialog(Owner)
 {
-    LoadLayout(this, QStringLiteral("EditContactDialog.form"));
+    zuvi::forms::LoadLayout(this);
 }
 
 void TForm9::EditContact(const QString& line, int row)

@@ -17,6 +17,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/LoginForm.form.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -55,40 +56,7 @@ TForm2::TForm2(TComponent* Owner)
 {
     // A new login form starts with an empty Login state.
     client::CurrentSession().clearLoginState();
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("frxComboBox1", frxComboBox1)
-        .field("Label2", Label2)
-        .field("MaskEdit1", MaskEdit1)
-        .field("Label3", Label3)
-        .field("CheckBox1", CheckBox1)
-        .field("Label4", Label4)
-        .field("CheckBox2", CheckBox2)
-        .field("Label5", Label5)
-        .field("CheckBox3", CheckBox3)
-        .field("Label6", Label6)
-        .field("ssSkinButton2", ssSkinButton2)
-        .field("Label7", Label7)
-        .field("Label8", Label8)
-        .field("Image2", Image2)
-        .field("ssSkinButton3", ssSkinButton3)
-        .field("ssSkinButton4", ssSkinButton4)
-        .field("Timer1", Timer1);
-    b.handler("FormCreate", this, &TForm2::FormCreate)
-        .handler("FormDestroy", this, &TForm2::FormDestroy)
-        .handler("ssSkinButton2Click", this, &TForm2::ssSkinButton2Click)
-        .handler("MaskEdit1KeyUp", this, &TForm2::MaskEdit1KeyUp)
-        .handler("frxComboBox1KeyUp", this, &TForm2::frxComboBox1KeyUp)
-        .handler("Timer1Timer", this, &TForm2::Timer1Timer)
-        .handler("ssSkinButton4Click", this, &TForm2::ssSkinButton4Click)
-        .handler("ssSkinButton3Click", this, &TForm2::ssSkinButton3Click)
-        .handler("Label7Click", this, &TForm2::Label7Click)
-        .handler("Label3Click", this, &TForm2::Label3Click)
-        .handler("Image2Click", this, &TForm2::Image2Click)
-        .handler("CheckBox2Click", this, &TForm2::CheckBox2Click)
-        .handler("frxComboBox1Change", this, &TForm2::frxComboBox1Change);
-    LoadFormLayout(this, QStringLiteral("LoginForm.form"), b);
+    zuvi::forms::LoadLayout(this);
     // Enter in the account box leaves the typed name alone: the box's completion would
     // otherwise replace it with a listed name that differs only in letter case.
     if (QCompleter* completer = frxComboBox1->ComboBox()->completer())

@@ -10,6 +10,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/LoginStatusNotice.form.h"
 
 using namespace zuvi::ui;
 
@@ -20,14 +21,7 @@ TForm17::TForm17(TComponent* Owner)
     : TForm(Owner)
     , IdHTTP1(std::make_unique<zuvi::net::HttpClient>(zuvi::net::HttpClient::Kind::Browser))
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("Timer1", Timer1)
-        .field("Timer2", Timer2)
-        .field("ssSkinButton2", ssSkinButton2);
-    b.handler("Timer1Timer", this, &TForm17::Timer1Timer).handler("Timer2Timer", this, &TForm17::Timer2Timer);
-    LoadFormLayout(this, QStringLiteral("LoginStatusNotice.form"), b);
+    zuvi::forms::LoadLayout(this);
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     FOnline = false;

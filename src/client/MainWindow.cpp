@@ -13,6 +13,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/MainWindow.form.h"
 
 #include <QFileInfo>
 
@@ -44,62 +45,7 @@ TForm1::TForm1(TComponent* Owner)
     // A new main window starts with nobody logged in, no settings loaded and no credentials.
     zuvi::client::CurrentSession().clearAccount();
     RegisterMainWindowClasses();
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1).field("Image1", Image1).field("Label1", Label1).field("Label2", Label2).field("Label3", Label3).field("Label12", Label12).field("Label11", Label11).field("ssSkinButton4", ssSkinButton4).field("ssSkinButton1", ssSkinButton1).field("ssSkinButton2", ssSkinButton2).field("Image5", Image5).field("Image8", Image8).field("Image9", Image9).field("Image7", Image7).field("Image6", Image6).field("Label4", Label4).field("Label5", Label5).field("Label6", Label6).field("Label7", Label7).field("Panel1", Panel1).field("ValueListEditor1", ValueListEditor1).field("ValueListEditor2", ValueListEditor2).field("Panel2", Panel2).field("Label8", Label8).field("Label9", Label9).field("Label10", Label10).field("Panel3", Panel3).field("ListBox1", ListBox1).field("Panel5", Panel5).field("Memo1", Memo1).field("Panel4", Panel4).field("Label14", Label14).field("Label13", Label13).field("Label15", Label15).field("Label16", Label16).field("Label17", Label17).field("ssSkinButton6", ssSkinButton6).field("Edit1", Edit1).field("ssSkinButton7", ssSkinButton7).field("ssSkinButton3", ssSkinButton3).field("ssSkinButton8", ssSkinButton8).field("ssSkinButton5", ssSkinButton5).field("Image3", Image3).field("TrackBar1", TrackBar1).field("Image4", Image4).field("TrackBar2", TrackBar2).field("Image2", Image2).field("PopupMenu1", PopupMenu1).field("N1", N1).field("N11", N11).field("N12", N12).field("N13", N13).field("PopupMenu2", PopupMenu2).field("N2", N2).field("N3", N3).field("N4", N4).field("N5", N5).field("N6", N6).field("N7", N7).field("N14", N14).field("N8", N8).field("N9", N9).field("N10", N10).field("TrayIcon1", TrayIcon1).field("ImageList1", ImageList1).field("IdIPAddrMon1", IdIPAddrMon1).field("Timer1", Timer1).field("Timer2", Timer2).field("Timer3", Timer3).field("Timer4", Timer4).field("Timer5", Timer5).field("Timer6", Timer6).field("Timer7", Timer7).field("Timer8", Timer8);
-
-    b.handler("FormCreate", this, &TForm1::FormCreate)
-        .handler("FormShow", this, &TForm1::FormShow)
-        .handler("FormDestroy", this, &TForm1::FormDestroy)
-        .handler("ssSkinForm1MouseMove", this, &TForm1::ssSkinForm1MouseMove)
-        .handler("Label11Click", this, &TForm1::Label11Click)
-        .handler("ssSkinButton4Click", this, &TForm1::ssSkinButton4Click)
-        .handler("ssSkinButton1Click", this, &TForm1::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm1::ssSkinButton2Click)
-        .handler("Image8Click", this, &TForm1::Image8Click)
-        .handler("Image9Click", this, &TForm1::Image9Click)
-        .handler("Image7Click", this, &TForm1::Image7Click)
-        .handler("Image6Click", this, &TForm1::Image6Click)
-        .handler("Label4Click", this, &TForm1::Label4Click)
-        .handler("Label5Click", this, &TForm1::Label5Click)
-        .handler("Label6Click", this, &TForm1::Label6Click)
-        .handler("Label7Click", this, &TForm1::Label7Click)
-        .handler("ValueListEditor1SelectCell", this, &TForm1::ValueListEditor1SelectCell)
-        .handler("ValueListEditor1MouseUp", this, &TForm1::ValueListEditor1MouseUp)
-        .handler("Label15Click", this, &TForm1::Label15Click)
-        .handler("Label16Click", this, &TForm1::Label16Click)
-        .handler("Label17Click", this, &TForm1::Label17Click)
-        .handler("ssSkinButton6Click", this, &TForm1::ssSkinButton6Click)
-        .handler("Edit1KeyUp", this, &TForm1::Edit1KeyUp)
-        .handler("ssSkinButton7Click", this, &TForm1::ssSkinButton7Click)
-        .handler("ssSkinButton3Click", this, &TForm1::ssSkinButton3Click)
-        .handler("ssSkinButton5Click", this, &TForm1::ssSkinButton5Click)
-        .handler("TrackBar1Change", this, &TForm1::TrackBar1Change)
-        .handler("TrackBar2Change", this, &TForm1::TrackBar2Change)
-        .handler("Image2Click", this, &TForm1::Image2Click)
-        .handler("N1Click", this, &TForm1::N1Click)
-        .handler("N11Click", this, &TForm1::N11Click)
-        .handler("N12Click", this, &TForm1::N12Click)
-        .handler("N13Click", this, &TForm1::N13Click)
-        .handler("N2Click", this, &TForm1::N2Click)
-        .handler("N3Click", this, &TForm1::N3Click)
-        .handler("N4Click", this, &TForm1::N4Click)
-        .handler("N6Click", this, &TForm1::N6Click)
-        .handler("N7Click", this, &TForm1::N7Click)
-        .handler("N14Click", this, &TForm1::N14Click)
-        .handler("N8Click", this, &TForm1::N8Click)
-        .handler("N10Click", this, &TForm1::N10Click)
-        .handler("TrayIcon1DblClick", this, &TForm1::TrayIcon1DblClick)
-        .handler("IdIPAddrMon1Status", this, &TForm1::IdIPAddrMon1Status)
-        .handler("Timer1Timer", this, &TForm1::Timer1Timer)
-        .handler("Timer2Timer", this, &TForm1::Timer2Timer)
-        .handler("Timer3Timer", this, &TForm1::Timer3Timer)
-        .handler("Timer4Timer", this, &TForm1::Timer4Timer)
-        .handler("Timer5Timer", this, &TForm1::Timer5Timer)
-        .handler("Timer6Timer", this, &TForm1::Timer6Timer)
-        .handler("Timer7Timer", this, &TForm1::Timer7Timer)
-        .handler("Timer8Timer", this, &TForm1::Timer8Timer);
-
-    LoadFormLayout(this, QStringLiteral("MainWindow.form"), b);
+    zuvi::forms::LoadLayout(this);
 
     SetInCall(false);
 }

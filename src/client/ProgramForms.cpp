@@ -140,6 +140,7 @@ void BuildApplicationForms(bool painted)
     Create(&Form5);
     Create(&Form7);
     Create(&Form9);
+    TForm8::CurrentAccount = [] { return Form1 ? Form1->CurrentUser() : QString(); };
     Create(&Form8);
     Create(&synchronous);
     Create(&Synstatus);

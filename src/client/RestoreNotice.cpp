@@ -8,6 +8,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/RestoreNotice.form.h"
 
 #include <QDir>
 
@@ -25,13 +26,7 @@ QString SyncPicturePath(int state)
 TSynstatus::TSynstatus(TComponent* Owner)
     : TForm(Owner)
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("Label2", Label2);
-    b.handler("ssSkinButton1Click", this, &TSynstatus::ssSkinButton1Click);
-    LoadFormLayout(this, QStringLiteral("RestoreNotice.form"), b);
+    zuvi::forms::LoadLayout(this);
 }
 
 TSynstatus::~TSynstatus()

@@ -13,6 +13,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/SettingsDialog.form.h"
 
 using namespace zuvi::ui;
 
@@ -33,21 +34,7 @@ QString SystemSettingsFile() { return zuvi::os::dataFolder() + QStringLiteral("s
 TForm3::TForm3(TComponent* Owner)
     : TForm(Owner)
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1).field("ssSkinButton1", ssSkinButton1).field("ssSkinButton2", ssSkinButton2).field("ssSkinButton3", ssSkinButton3).field("ssSkinButton6", ssSkinButton6).field("ssSkinButton5", ssSkinButton5).field("Panel2", Panel2).field("Label3", Label3).field("Label4", Label4).field("Label5", Label5).field("Label6", Label6).field("Label7", Label7).field("Label26", Label26).field("Label8", Label8).field("Label9", Label9).field("Label10", Label10).field("Label15", Label15).field("Label11", Label11).field("Label16", Label16).field("Label12", Label12).field("Label17", Label17).field("Label13", Label13).field("Label18", Label18).field("Label14", Label14).field("Label19", Label19).field("Panel1", Panel1).field("Label1", Label1).field("Label2", Label2).field("Panel3", Panel3).field("Label21", Label21).field("Label20", Label20).field("CheckBox1", CheckBox1).field("Label22", Label22).field("CheckBox4", CheckBox4).field("Label23", Label23).field("CheckBox2", CheckBox2).field("Label24", Label24).field("CheckBox3", CheckBox3).field("Label25", Label25);
-    b.handler("FormCreate", this, &TForm3::FormCreate)
-        .handler("FormDestroy", this, &TForm3::FormDestroy)
-        .handler("ssSkinButton1Click", this, &TForm3::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm3::ssSkinButton2Click)
-        .handler("ssSkinButton3Click", this, &TForm3::ssSkinButton3Click)
-        .handler("ssSkinButton6Click", this, &TForm3::ssSkinButton6Click)
-        .handler("ssSkinButton5Click", this, &TForm3::ssSkinButton5Click)
-        .handler("CheckBox1Click", this, &TForm3::CheckBox1Click)
-        .handler("CheckBox4Click", this, &TForm3::CheckBox4Click)
-        .handler("CheckBox2Click", this, &TForm3::CheckBox2Click)
-        .handler("Label8Click", this, &TForm3::Label8Click)
-        .handler("Label2Click", this, &TForm3::Label2Click);
-    LoadFormLayout(this, QStringLiteral("SettingsDialog.form"), b);
+    zuvi::forms::LoadLayout(this);
 }
 
 void TForm3::FormCreate(TObject*) { }

@@ -6,6 +6,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/UpdateDialog.form.h"
 
 using namespace zuvi::ui;
 namespace core = zuvi::core;
@@ -15,14 +16,7 @@ TForm7* Form7 = nullptr;
 TForm7::TForm7(TComponent* Owner)
     : TUpdateForm(Owner)
 {
-    FormBinding b;
-    BindCommon(b);
-    b.field("ssSkinButton4", ssSkinButton4);
-    b.handler("ssSkinButton1Click", this, &TForm7::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm7::ssSkinButton2Click)
-        .handler("ssSkinButton3Click", this, &TForm7::ssSkinButton3Click)
-        .handler("ssSkinButton4Click", this, &TForm7::ssSkinButton4Click);
-    LoadFormLayout(this, QStringLiteral("UpdateDialog.form"), b);
+    zuvi::forms::LoadLayout(this);
 }
 
 TForm7::~TForm7()

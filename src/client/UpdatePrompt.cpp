@@ -9,6 +9,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/UpdatePrompt.form.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -28,15 +29,6 @@ TUpdateForm::TUpdateForm(TComponent* Owner)
 }
 
 TUpdateForm::~TUpdateForm() = default;
-
-void TUpdateForm::BindCommon(FormBinding& b)
-{
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2)
-        .field("ssSkinButton3", ssSkinButton3);
-}
 
 void TUpdateForm::ShowVersionCheck(TControl* ok)
 {
@@ -112,14 +104,7 @@ bool TUpdateForm::InstallUpdate(QString (*errorText)(quint32))
 TForm6::TForm6(TComponent* Owner)
     : TUpdateForm(Owner)
 {
-    FormBinding b;
-    BindCommon(b);
-    b.handler("FormCreate", this, &TForm6::FormCreate)
-        .handler("FormDestroy", this, &TForm6::FormDestroy)
-        .handler("ssSkinButton1Click", this, &TForm6::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm6::ssSkinButton2Click)
-        .handler("ssSkinButton3Click", this, &TForm6::ssSkinButton3Click);
-    LoadFormLayout(this, QStringLiteral("UpdatePrompt.form"), b);
+    zuvi::forms::LoadLayout(this);
 }
 
 TForm6::~TForm6()

@@ -15,9 +15,6 @@ namespace zuvi::skin {
 class TssSkinForm;
 class TssSkinButton;
 } // namespace zuvi::skin
-namespace zuvi::ui {
-class FormBinding;
-}
 
 // What both update windows share: the background, the message line, 升级, 不升级 and ×, the
 // installer URL of the last readable check and the form's own web client.
@@ -36,8 +33,6 @@ public:
 
 protected:
     explicit TUpdateForm(zuvi::ui::TComponent* Owner);
-    // Binds the shared components.
-    void BindCommon(zuvi::ui::FormBinding& b);
     // The version check: a readable reply stores its URL and shows its text; up to date hides
     // 升级 and 不升级, an update hides `ok` (when given). Buttons are only ever hidden. Repaints.
     void ShowVersionCheck(zuvi::ui::TControl* ok);

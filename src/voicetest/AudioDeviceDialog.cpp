@@ -3,13 +3,13 @@
 
 #include "VoiceTestDialog.h"
 
-#include "client/MainWindow.h"
 #include "platform/os/Exception.h"
 #include "platform/os/folders.h"
 #include "platform/os/textlist.h"
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/AudioDeviceDialog.form.h"
 
 #include <QStringList>
 
@@ -17,6 +17,7 @@ using namespace zuvi::ui;
 using namespace zuvi::audio;
 
 TForm8* Form8 = nullptr;
+QString (*TForm8::CurrentAccount)() = [] { return QString(); };
 
 namespace {
 
@@ -42,8 +43,6 @@ DeviceList ReadDevices(UINT (*count)(), MMRESULT (*getCaps)(UINT, Caps*, UINT))
     return list;
 }
 
-QString CurrentAccountName() { return Form1 ? Form1->CurrentUser() : QString(); }
-
 } // namespace
 
 QString AudioDeviceFilePath(const QString& account, const QString& fileName)
@@ -57,25 +56,7 @@ QString AudioDeviceFilePath(const QString& account, const QString& fileName)
 TForm8::TForm8(TComponent* Owner)
     : TForm(Owner)
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("frxComboBox1", frxComboBox1)
-        .field("ProgressBar1", ProgressBar1)
-        .field("Label2", Label2)
-        .field("frxComboBox2", frxComboBox2)
-        .field("ProgressBar2", ProgressBar2)
-        .field("ssSkinButton5", ssSkinButton5)
-        .field("ssSkinButton3", ssSkinButton3)
-        .field("ssSkinButton4", ssSkinButton4)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2);
-    b.handler("ssSkinButton1Click", this, &TForm8::ssSkinButton1Click)
-        .handler("ssSkinButton2Click", this, &TForm8::ssSkinButton2Click)
-        .handler("ssSkinButton3Click", this, &TForm8::ssSkinButton3Click)
-        .handler("ssSkinButton5Click", this, &TForm8::ssSkinButton5Click)
-        .handler("OnClose", this, &TForm8::OnClose);
-    LoadFormLayout(this, QStringLiteral("AudioDeviceDialog.form"), b);
+    zuvi::forms::LoadLayout(this);
 
     zuvi::os::ensureDir(zuvi::os::dataFolder());
     // Both lists under one hold of the ALSA lock: the SIP library's sound-card set-up, which
@@ -89,7 +70,7 @@ TForm8::TForm8(TComponent* Owner)
 void TForm8::FillDeviceList(TComboBox* box, const char* fileName, bool input)
 {
     // The file: its lines are the items, its first line the text.
-    const QString path = AudioDeviceFilePath(CurrentAccountName(), QString::fromLatin1(fileName));
+    const QString path = AudioDeviceFilePath(CurrentAccount(), QString::fromLatin1(fileName));
     if (zuvi::os::fileExists(path)) {
         zuvi::os::TextList file;
         file.load(path);

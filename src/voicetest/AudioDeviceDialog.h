@@ -1,7 +1,7 @@
 // Audio-device dialog: the wave-in and wave-out devices listed beside the device files.
 #pragma once
 
-#include "Wave.h"
+#include "platform/audio/Wave.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -42,6 +42,10 @@ public:
     void ssSkinButton3Click(zuvi::ui::TObject* Sender);
     void ssSkinButton5Click(zuvi::ui::TObject* Sender);
     void OnClose(zuvi::ui::TObject* Sender, zuvi::ui::TCloseAction& Action);
+
+    // The account whose device files the dialog reads (its name, "" before a login). The program
+    // points it at the main window's current account; by default there is none.
+    static QString (*CurrentAccount)();
 
     // MM_WIM_DATA goes to RequeueWaveInBuffer; every other message is not the dialog's.
     void Dispatch(TWaveMessage& Message);

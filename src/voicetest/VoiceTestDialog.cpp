@@ -10,6 +10,7 @@
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
+#include "forms/VoiceTestDialog.form.h"
 
 #include <algorithm>
 
@@ -42,28 +43,7 @@ zuvi::os::IniFile AudioTestIni()
 TForm16::TForm16(TComponent* Owner)
     : TForm(Owner)
 {
-    FormBinding b;
-    b.field("ssSkinForm1", ssSkinForm1)
-        .field("Label1", Label1)
-        .field("Label2", Label2)
-        .field("Label3", Label3)
-        .field("ProgressBar1", ProgressBar1)
-        .field("ssSkinButton4", ssSkinButton4)
-        .field("ssSkinButton3", ssSkinButton3)
-        .field("CheckBox1", CheckBox1)
-        .field("ssSkinButton1", ssSkinButton1)
-        .field("ssSkinButton2", ssSkinButton2)
-        .field("Timer1", Timer1)
-        .field("Timer2", Timer2)
-        .field("Timer3", Timer3);
-    b.handler("ssSkinButton4Click", this, &TForm16::ssSkinButton4Click)
-        .handler("Timer1Timer", this, &TForm16::Timer1Timer)
-        .handler("Timer2Timer", this, &TForm16::Timer2Timer)
-        .handler("ssSkinButton3Click", this, &TForm16::ssSkinButton3Click)
-        .handler("ssSkinButton2Click", this, &TForm16::ssSkinButton2Click)
-        .handler("ssSkinButton1Click", this, &TForm16::ssSkinButton1Click)
-        .handler("Timer3Timer", this, &TForm16::Timer3Timer);
-    LoadFormLayout(this, QStringLiteral("VoiceTestDialog.form"), b);
+    zuvi::forms::LoadLayout(this);
 
     // The recorder's levels and the player's timer switch reach the dialog on the UI thread.
     WaveIODialog.recordLevel = [](int level) {

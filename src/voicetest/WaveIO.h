@@ -1,7 +1,7 @@
 // Wave recorder and player of the voice test, their device callbacks and the recording file "1.wav".
 #pragma once
 
-#include "Wave.h"
+#include "platform/audio/Wave.h"
 
 #include <atomic>
 #include <cstdio>

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -19,15 +20,24 @@ namespace zuvi::ui {
 class TCustomForm;
 class LoadContext;
 
-// Names a form's event handlers and component fields for its layout.
+// True when a member handler has the signature of the event type E (what the loader checks).
+template<class E, class M, class... A>
+constexpr bool HandlerFits(void (M::*)(A...))
+{
+    return std::is_same_v<E, std::function<void(A...)>>;
+}
+
+// Names a form's event handlers and component fields for its layout. The program's windows get
+// theirs from their .form at build time (zuvi-form-bind, zuvi::forms::LoadLayout).
 //   FormBinding b;
 //   b.handler("FormCreate", this, &TForm1::FormCreate);
 //   b.field("Label1", Label1);
 class FormBinding {
 public:
-    template<class C, class... A>
-    FormBinding& handler(const QString& name, C* obj, void (C::*method)(A...))
+    template<class C, class M, class... A>
+    FormBinding& handler(const QString& name, C* obj, void (M::*method)(A...))
     {
+        static_assert(std::is_base_of_v<M, C>, "the handler is not a member of the object's class");
         m_handlers[name] = std::function<void(A...)>([obj, method](A... a) { (obj->*method)(a...); });
         return *this;
     }

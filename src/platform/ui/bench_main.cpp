@@ -1,4 +1,5 @@
 // UI layer start-up benchmark: builds the demo form from its layout, shows it, quits once shown.
+#include "Components.h"
 #include "Forms.h"
 #include "Layout.h"
 #include "StdCtrls.h"
@@ -11,13 +12,11 @@ namespace {
 
 class TUiDemo : public TForm {
 public:
-    explicit TUiDemo(TComponent* owner)
-        : TForm(owner)
-    {
-        FormBinding b;
-        b.handler("FormShow", this, &TUiDemo::FormShow).handler("Timer1Timer", this, &TUiDemo::Timer1Timer);
-        LoadFormLayout(this, "uidemo.form", b);
-    }
+    explicit TUiDemo(TComponent* owner);
+    TLabel* Label1 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TTimer* Timer1 = nullptr;
     void FormShow(TObject*)
     {
         QTimer::singleShot(0, [] { Application->Terminate(); });
@@ -26,6 +25,15 @@ public:
 };
 
 } // namespace
+
+// The demo form's binding, generated from uidemo.form.
+#include "forms/uidemo.form.h"
+
+TUiDemo::TUiDemo(TComponent* owner)
+    : TForm(owner)
+{
+    zuvi::forms::LoadLayout(this);
+}
 
 int main(int argc, char** argv)
 {
