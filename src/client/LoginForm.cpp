@@ -51,7 +51,7 @@ bool IsAlphaNumeric(const QString& text)
 
 TForm2::TForm2(TComponent* Owner)
     : TForm(Owner)
-    , IdHTTP1(std::make_unique<client::LoginSession>(client::webClient(zuvi::net::HttpClient::Kind::Plain), os::sleepMs))
+    , IdHTTP1(std::make_unique<client::LoginSession>(client::plainWebClient(), os::sleepMs))
 {
     FormBinding b;
     b.field("ssSkinForm1", ssSkinForm1)

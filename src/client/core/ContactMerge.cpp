@@ -1,6 +1,7 @@
 // Address-book restore: reading the RestoreAddresBook reply and the rule that merges its contacts.
 #include "client/core/ContactMerge.h"
 
+#include "platform/net/ServiceApi.h"
 #include "platform/net/WebReply.h"
 
 #include <QSet>
@@ -23,6 +24,14 @@ RestoreReply readRestoreReply(const QByteArray& body)
         out.contacts.push_back({net::utf8String(element, "n"), net::ansiString(element, "p")});
     }
     return out;
+}
+
+RestoreReply fetchRestoreReply(const WebGet& get, const QString& account, const QString& hamc)
+{
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::RestoreAddresBook(account, hamc), kListReplyLimit});
+    if (!body)
+        return {};
+    return readRestoreReply(*body);
 }
 
 QList<RestoredContact> contactsToAppend(const QStringList& lines, const QList<RestoredContact>& contacts)

@@ -43,7 +43,7 @@ PhoneAccountRules mainWindowRules()
 PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
     const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::CheckPM(account, hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CheckPM(account, hamc)});
     if (!body)
         return outcome(Outcome::GiveUp);
     const net::Reply plain = net::readReply(*body);
@@ -65,7 +65,7 @@ PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get
 PhoneAccount createPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
     const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::CreatePM(account, hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CreatePM(account, hamc)});
     if (!body)
         return outcome(Outcome::KeepOld);
     const net::Reply r = net::unscrambleReply(*body);

@@ -1,21 +1,19 @@
 // Software update: the version check, the installer download into the data folder, its start and removal.
 #pragma once
 
+#include "client/core/WebGet.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
-
-namespace zuvi::net {
-class HttpClient;
-}
 
 namespace zuvi::core {
 
 // Sends softversion through the form's client. The installer URL of the reply's string "u"
 // (empty: the installed version is current); nothing when the request failed, the reply is
 // not JSON or it carries no string "u".
-std::optional<QString> CheckSoftwareVersion(zuvi::net::HttpClient& http);
+std::optional<QString> CheckSoftwareVersion(const zuvi::client::WebGet& web);
 
 // Message line texts of the version check.
 QString UpdateAvailableText();
