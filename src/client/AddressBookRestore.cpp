@@ -128,8 +128,11 @@ void Tsynchronous::RunContactSync(zuvi_Thread* worker)
 
         if (!OnUiThread(worker, [&] {
                 TValueListEditor* list = Form1->ValueListEditor1;
+                // The editor shows the rows once, after the last one (not once per row).
+                list->Strings()->BeginUpdate();
                 for (const auto& c : zuvi::client::contactsToAppend(list->Strings()->ToList(), reply.contacts))
                     list->InsertRow(c.name, c.number, true);
+                list->Strings()->EndUpdate();
             }))
             return;
         if (!OnUiThread(worker, [] { Form1->SortContacts(Form1->ValueListEditor1); }))

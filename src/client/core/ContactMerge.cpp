@@ -19,10 +19,11 @@ RestoreReply readRestoreReply(const QByteArray& body)
     if (reply.ret() != 0 || !cJSON_IsArray(list))
         return out;
     out.outcome = RestoreReply::Outcome::Contacts;
-    for (int i = 0, n = net::arraySize(list); i < n; ++i) {
-        const cJSON* element = net::arrayItem(list, i);
+    out.contacts.reserve(net::arraySize(list));
+    // One walk along the list: looking each element up by its index would walk it again each time.
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, list)
         out.contacts.push_back({net::utf8String(element, "n"), net::ansiString(element, "p")});
-    }
     return out;
 }
 

@@ -62,3 +62,20 @@ TEST(WebRequest, EachRequestCarriesTheLimitOfItsReply)
         EXPECT_EQ(r.contentType.startsWith("multipart/form-data; boundary="), QByteArray(c.action) == "UpAddresBook");
     }
 }
+
+// A restore of 48 000 contacts: a reply of some MiB, read whole.
+TEST(WebRequest, ListRepliesRunToMegabytes)
+{
+    QByteArray list = R"({"ret":0,"c":[)";
+    for (int i = 0; i < 48000; ++i)
+        list += (i ? "," : "") + QByteArray(R"({"p":"139)") + QByteArray::number(10000000 + i)
+            + R"(","n":"\u8054\u7cfb\u4eba)" + QByteArray::number(i) + R"("})";
+    list += "]}";
+    ASSERT_GT(list.size(), 2 * 1024 * 1024);
+
+    FakeWeb web{{list}};
+    const client::RestoreReply restored = client::fetchRestoreReply(web.get(), "a", "h");
+    ASSERT_EQ(restored.outcome, client::RestoreReply::Outcome::Contacts);
+    ASSERT_EQ(restored.contacts.size(), 48000);
+    EXPECT_EQ(restored.contacts.back(), (client::RestoredContact{QStringLiteral("联系人47999"), "13910047999"}));
+}
