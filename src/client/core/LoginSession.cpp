@@ -47,7 +47,8 @@ LoginResult LoginSession::login(const QString& account, const QString& password,
     if (!body)
         return {LoginResult::Outcome::Unreachable, {}};
     const net::Reply r = net::readReply(*body);
-    if (!r.isJson())
+    // A server address or balance far longer than any the service sends reads as not JSON.
+    if (!r.isJson() || !reply::loginValuesFit(reply::rd(r)))
         return {LoginResult::Outcome::NotJson, {}};
     if (!reply::accepted(r, reply::Rd::Object))
         return {LoginResult::Outcome::Refused, {}};
