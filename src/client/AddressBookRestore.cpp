@@ -7,8 +7,6 @@
 #include "client/core/AccountFiles.h"
 #include "client/core/ContactList.h"
 #include "client/core/ContactMerge.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/ServiceApi.h"
 #include "platform/ui/Handoff.h"
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
@@ -110,20 +108,15 @@ void Tsynchronous::RunContactSync(zuvi_Thread* worker)
         if (!OnUiThread(worker, [] { ShowNotice(0); }))
             return;
 
-        QString url;
-        std::shared_ptr<zuvi::net::HttpClient> http;
+        QString account, hamc;
+        zuvi::client::WebGet web;
         if (!OnUiThread(worker, [&] {
-                url = zuvi::net::ServiceApi::RestoreAddresBook(Form2 ? Form2->frxComboBox1->Text() : QString(),
-                    Form2 ? Form2->FHamc : QString());
-                http = synchronous->IdHTTP1;
+                account = Form2 ? Form2->frxComboBox1->Text() : QString();
+                hamc = Form2 ? Form2->FHamc : QString();
+                web = synchronous->IdHTTP1;
             }))
             return;
-        RestoreReply reply;
-        try {
-            reply = zuvi::client::readRestoreReply(http->get(url));
-        } catch (const zuvi::net::TransportError&) {
-            reply.outcome = RestoreReply::Outcome::Unreadable;
-        }
+        const RestoreReply reply = zuvi::client::fetchRestoreReply(web, account, hamc);
         // A run that cannot read the reply ends in the failed state too, so that the notice
         // always ends with its OK button.
         if (reply.outcome != RestoreReply::Outcome::Contacts) {
@@ -166,7 +159,7 @@ void Tsynchronous::RunContactSync(zuvi_Thread* worker)
 
 Tsynchronous::Tsynchronous(TComponent* Owner)
     : TForm(Owner)
-    , IdHTTP1(std::make_shared<zuvi::net::HttpClient>(zuvi::net::HttpClient::Kind::Browser))
+    , IdHTTP1(zuvi::client::browserWebClient())
     , FSyncThread(new zuvi_Thread(true))
     , FSyncRequested(FSyncThread->Request())
 {

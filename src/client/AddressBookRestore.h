@@ -1,17 +1,14 @@
 // Address-book restore dialog and its worker thread: the service's contacts merged into the contact list.
 #pragma once
 
+#include "client/core/WebGet.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 
-namespace zuvi::net {
-class HttpClient;
-}
 namespace zuvi::skin {
 class TssSkinForm;
 class TssSkinButton;
@@ -56,7 +53,7 @@ public:
     zuvi::skin::TssSkinForm* ssSkinForm1 = nullptr;
     zuvi::skin::TssSkinButton* ssSkinButton1 = nullptr; // start
     zuvi::skin::TssSkinButton* ssSkinButton2 = nullptr; // cancel
-    std::shared_ptr<zuvi::net::HttpClient> IdHTTP1; // shared with a run in progress
+    zuvi::client::WebGet IdHTTP1; // its client is shared with a run in progress
     zuvi::ui::TLabel* Label1 = nullptr;
     zuvi::skin::TssSkinButton* ssSkinButton3 = nullptr; // close cross
 

@@ -11,7 +11,7 @@ using namespace zuvi::ui;
 
 TContactDialog::TContactDialog(TComponent* Owner)
     : TForm(Owner)
-    , IdHTTP1(std::make_unique<zuvi::net::HttpClient>(zuvi::net::HttpClient::Kind::Browser))
+    , IdHTTP1(zuvi::client::browserWebClient())
 { }
 
 TContactDialog::~TContactDialog() = default;
@@ -29,5 +29,5 @@ bool TContactDialog::CheckTypedContact(const QString& name, const QString& numbe
 
 zuvi::client::UploadOutcome TContactDialog::UploadTypedContact(const QString& name, const QString& number)
 {
-    return zuvi::client::UploadContact(*IdHTTP1, Form2->frxComboBox1->Text(), Form2->FHamc, name, number);
+    return zuvi::client::UploadContact(IdHTTP1, Form2->frxComboBox1->Text(), Form2->FHamc, name, number);
 }

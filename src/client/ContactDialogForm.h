@@ -2,13 +2,10 @@
 #pragma once
 
 #include "client/core/ContactUpload.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QString>
-
-#include <memory>
 
 namespace zuvi::skin {
 class TssSkinForm;
@@ -25,7 +22,7 @@ public:
     zuvi::ui::TEdit* Edit2 = nullptr; // number
     zuvi::skin::TssSkinButton* ssSkinButton1 = nullptr; // OK
     zuvi::skin::TssSkinButton* ssSkinButton2 = nullptr; // cancel
-    std::unique_ptr<zuvi::net::HttpClient> IdHTTP1; // the upload: browser Accept, cookies kept
+    zuvi::client::WebGet IdHTTP1; // the upload: browser Accept, cookies kept
 
     // Cancel: the dialog is hidden, its fields keep their text.
     void ssSkinButton2Click(zuvi::ui::TObject* Sender);

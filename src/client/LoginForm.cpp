@@ -52,7 +52,7 @@ bool IsAlphaNumeric(const QString& text)
 
 TForm2::TForm2(TComponent* Owner)
     : TForm(Owner)
-    , IdHTTP1(std::make_unique<client::LoginSession>(client::webClient(zuvi::net::HttpClient::Kind::Plain), os::sleepMs))
+    , IdHTTP1(std::make_unique<client::LoginSession>(client::plainWebClient(), os::sleepMs))
 {
     // A new login form starts with an empty Login state.
     client::CurrentSession().clearLoginState();

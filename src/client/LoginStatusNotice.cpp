@@ -3,9 +3,6 @@
 
 #include "client/MainWindow.h"
 #include "client/core/Notices.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/ServiceApi.h"
-#include "platform/net/WebReply.h"
 #include "platform/os/screen.h"
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
@@ -19,7 +16,7 @@ QDateTime NoticeShownTime;
 
 TForm17::TForm17(TComponent* Owner)
     : TForm(Owner)
-    , IdHTTP1(std::make_unique<zuvi::net::HttpClient>(zuvi::net::HttpClient::Kind::Browser))
+    , IdHTTP1(zuvi::client::browserWebClient())
 {
     zuvi::forms::LoadLayout(this);
     Timer1->SetEnabled(false);
@@ -58,10 +55,8 @@ void TForm17::Timer1Timer(TObject*)
 
 void TForm17::Timer2Timer(TObject*)
 {
-    QByteArray body;
-    try {
-        body = IdHTTP1->get(zuvi::net::ServiceApi::RandCode2());
-    } catch (const zuvi::net::TransportError&) {
+    const zuvi::client::ServicePoll poll = zuvi::client::pollService(IdHTTP1);
+    if (poll == zuvi::client::ServicePoll::Unreachable) {
         if (FOnline) {
             FOnline = false;
             ShowLoginStatus(0);
@@ -70,7 +65,7 @@ void TForm17::Timer2Timer(TObject*)
         Form1->SetTrayIconState(0);
         return;
     }
-    if (!zuvi::net::readReply(body).isJson())
+    if (poll == zuvi::client::ServicePoll::NotJson)
         return;
     Form1->SetTrayIconState(1);
     FOnline = true;

@@ -28,9 +28,6 @@ public:
     zuvi::ui::TNotifyEvent OnStatus;
 };
 
-// Web client of the main window's requests (CheckPM, CreatePM, Login refresh, Activity).
-class MainWebClient;
-
 class TForm1 : public zuvi::ui::TForm {
 public:
     explicit TForm1(zuvi::ui::TComponent* Owner);
@@ -112,7 +109,7 @@ public:
     zuvi::ui::TTrayIcon* TrayIcon1 = nullptr;
     zuvi::ui::TImageList* ImageList1 = nullptr; // 0 offline, 1 online
     TIdIPAddrMon* IdIPAddrMon1 = nullptr;
-    std::shared_ptr<MainWebClient> IdHTTP1; // set up by the call code
+    zuvi::client::WebGet IdHTTP1; // CheckPM, CreatePM, the Login refresh, Activity; set up by the call code
     zuvi::ui::TTimer* Timer1 = nullptr; // after-call processing
     zuvi::ui::TTimer* Timer2 = nullptr; // keep-alive (never enabled)
     zuvi::ui::TTimer* Timer3 = nullptr; // promotions fetch
@@ -265,7 +262,7 @@ QString LoginAccountText();
 QString LoginPasswordText();
 QString LoginHamc();
 QString LoginVosIp();
-// GETs through the main window's web client (made on first use).
+// Requests through the main window's web client (made on first use).
 zuvi::client::WebGet MainWeb(TForm1* form);
 
 // The banner picture from the data folder into image, which is shown; an empty file is removed

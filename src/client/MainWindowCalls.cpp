@@ -3,7 +3,6 @@
 
 #include "client/CallHelpers.h"
 #include "client/LoginForm.h"
-#include "client/MainWebClient.h"
 #include "client/SettingsDialog.h"
 #include "client/SipStack.h"
 #include "client/core/AccountFiles.h"
@@ -45,15 +44,14 @@ QString LoginVosIp() { return client::CurrentSession().vosIp; }
 client::WebGet MainWeb(TForm1* form)
 {
     if (!form->IdHTTP1)
-        form->IdHTTP1 = std::make_shared<MainWebClient>();
-    std::shared_ptr<MainWebClient> web = form->IdHTTP1;
-    return [web](const QString& url) { return web->get(url); };
+        form->IdHTTP1 = client::browserWebClient();
+    return form->IdHTTP1;
 }
 
 void TForm1::InstallSipHooks()
 {
     if (!IdHTTP1)
-        IdHTTP1 = std::make_shared<MainWebClient>();
+        IdHTTP1 = client::browserWebClient();
 
     QPointer<QWidget> alive(Widget());
     TForm1* self = this;

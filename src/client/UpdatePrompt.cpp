@@ -5,7 +5,6 @@
 #include "client/LoginForm.h"
 #include "client/core/SoftwareUpdate.h"
 
-#include "platform/net/HttpClient.h"
 #include "platform/ui/Layout.h"
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
@@ -24,7 +23,7 @@ TForm6* Form6 = nullptr;
 
 TUpdateForm::TUpdateForm(TComponent* Owner)
     : TForm(Owner)
-    , IdHTTP1(std::make_unique<zuvi::net::HttpClient>(zuvi::net::HttpClient::Kind::Plain))
+    , IdHTTP1(zuvi::client::plainWebClient())
 {
 }
 
@@ -32,7 +31,7 @@ TUpdateForm::~TUpdateForm() = default;
 
 void TUpdateForm::ShowVersionCheck(TControl* ok)
 {
-    const std::optional<QString> offered = core::CheckSoftwareVersion(*IdHTTP1);
+    const std::optional<QString> offered = core::CheckSoftwareVersion(IdHTTP1);
     if (!offered)
         return;
     FUpdateUrl = *offered;

@@ -1,16 +1,12 @@
 // Start-up update prompt: the version check at its creation, the installer download or the login form.
 #pragma once
 
+#include "client/core/WebGet.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QString>
 
-#include <memory>
-
-namespace zuvi::net {
-class HttpClient;
-}
 namespace zuvi::skin {
 class TssSkinForm;
 class TssSkinButton;
@@ -45,7 +41,7 @@ protected:
     quint32 DownloadWhilePainting();
 
     QString FUpdateUrl;
-    std::unique_ptr<zuvi::net::HttpClient> IdHTTP1;
+    zuvi::client::WebGet IdHTTP1;
 };
 
 class TForm6 : public TUpdateForm {

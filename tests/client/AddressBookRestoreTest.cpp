@@ -249,6 +249,27 @@ TEST_F(RestoreTest, StoredContactsReachTheFileInItsEncoding)
         "r=Pc/RestoreAddresBook&Phone=" + kPhone + "&Flag=160000&Hamc=" + Form2->FHamc + "&Ver=5.1.0");
 }
 
+// An address book of 48 000 contacts, a reply of some MiB, is restored whole.
+TEST_F(RestoreTest, LargeAddressBookIsRestoredWhole)
+{
+    login();
+    writeContacts({});
+    QByteArray body = R"({"ret":0,"c":[)";
+    for (int i = 0; i < 48000; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"p":"139)") + QByteArray::number(10000000 + i) + R"(","n":"\u8054\u7cfb\u4eba)"
+            + QByteArray::number(i) + R"("})";
+    body += "]}";
+    ASSERT_GT(body.size(), 2 * 1024 * 1024);
+    scriptReply(body);
+    pressStart();
+    ASSERT_TRUE(pumpUntil([] { return !synchronous->FSyncRequested.load(); }, 100000)) << "the run did not end";
+    EXPECT_EQ(noticeState(), 1);
+    const QStringList saved = fileContacts();
+    EXPECT_EQ(saved.size(), 48000);
+    EXPECT_TRUE(saved.contains(QStringLiteral("联系人47999=13910047999")));
+    EXPECT_EQ(listRows(), saved);
+}
+
 TEST_F(RestoreTest, StepsRunOnTheUiThreadInOrderWhileTheWindowStaysResponsive)
 {
     login();

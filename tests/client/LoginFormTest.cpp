@@ -19,6 +19,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -462,6 +464,39 @@ TEST_F(LoginTest, RefusedLoginStillFetchesTheSipCredentials)
     zuvi::os::TextList saved;
     saved.load(home.dataFolder() + "users");
     EXPECT_TRUE(saved.lines.isEmpty());
+}
+
+// A CheckPM reply whose SIP id is far longer than the service sends is read as unreadable (the
+// login goes on without credentials) or, past the reply limit, as no answer; either way at once,
+// without the SIP engine ever parsing the id.
+TEST_F(LoginTest, OverlongSipIdIsNotTakenAndTheLoginGoesOn)
+{
+    const struct {
+        int length;
+        QStringList messages;
+    } cases[] = {{45000, {}}, {100000, {"获取话机失败"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ServiceSim longId(home.path(), QStringLiteral("127.0.0.1:5399"), [&](QJsonObject& root) {
+            QJsonArray accounts = root["accounts"].toArray();
+            QJsonObject first = accounts[0].toObject();
+            first["sip_id"] = QString(c.length, u'8');
+            accounts[0] = first;
+            root["accounts"] = accounts;
+        });
+        ASSERT_TRUE(longId.running());
+        createForms();
+        QElapsedTimer t;
+        t.start();
+        login(kPhone, kPassword);
+        // A bound for a hang only: parsing a 45 000-character id takes the SIP engine minutes.
+        EXPECT_LT(t.elapsed(), 30000) << "the login waited for the SIP engine";
+        EXPECT_EQ(home.messages(), c.messages);
+        EXPECT_EQ(longId.actions(), (QStringList{"RandCode", "Login", "CheckPM"}));
+        EXPECT_EQ(Form1->Label1->Caption(), kPhone);
+        DestroyApplicationForms();
+        home.clearLog("msgbox.log");
+    }
 }
 
 TEST_F(LoginTest, RememberedAccountArmsTheAutomaticLogin)

@@ -47,15 +47,19 @@ struct SimRequest {
     }
 };
 
-// The service simulator on a free loopback port, with a fixture whose SIP server is `sipServer`.
+// The service simulator on a free loopback port, with a fixture whose SIP server is `sipServer`
+// (and whatever `edit` changes in it).
 class ServiceSim {
 public:
-    explicit ServiceSim(const QString& workDir, const QString& sipServer = QStringLiteral("127.0.0.1:5399"))
+    explicit ServiceSim(const QString& workDir, const QString& sipServer = QStringLiteral("127.0.0.1:5399"),
+        const std::function<void(QJsonObject&)>& edit = {})
     {
         QFile in(QStringLiteral(ZUVI_SIM_FIXTURE));
         in.open(QIODevice::ReadOnly);
         QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
         root["sip_server"] = sipServer;
+        if (edit)
+            edit(root);
         m_fixture = workDir + "/accounts.json";
         QFile out(m_fixture);
         out.open(QIODevice::WriteOnly);

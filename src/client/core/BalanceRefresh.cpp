@@ -9,11 +9,11 @@ namespace zuvi::client {
 std::optional<LoginDetails> refreshBalance(const WebGet& get, const QString& account, const QString& password,
     const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::Login(account, net::Passwd(password), hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
     if (!body)
         return std::nullopt;
     const net::Reply r = net::readReply(*body);
-    if (!reply::accepted(r, reply::Rd::Object))
+    if (!reply::accepted(r, reply::Rd::Object) || !reply::loginValuesFit(reply::rd(r)))
         return std::nullopt;
     return reply::loginDetails(reply::rd(r), reply::ansiIfString, reply::utf8IfString);
 }

@@ -1,6 +1,7 @@
 // Address-book restore: reading the RestoreAddresBook reply and the rule that merges its contacts.
 #include "client/core/ContactMerge.h"
 
+#include "platform/net/ServiceApi.h"
 #include "platform/net/WebReply.h"
 
 #include <QSet>
@@ -18,11 +19,20 @@ RestoreReply readRestoreReply(const QByteArray& body)
     if (reply.ret() != 0 || !cJSON_IsArray(list))
         return out;
     out.outcome = RestoreReply::Outcome::Contacts;
-    for (int i = 0, n = net::arraySize(list); i < n; ++i) {
-        const cJSON* element = net::arrayItem(list, i);
+    out.contacts.reserve(net::arraySize(list));
+    // One walk along the list: looking each element up by its index would walk it again each time.
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, list)
         out.contacts.push_back({net::utf8String(element, "n"), net::ansiString(element, "p")});
-    }
     return out;
+}
+
+RestoreReply fetchRestoreReply(const WebGet& get, const QString& account, const QString& hamc)
+{
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::RestoreAddresBook(account, hamc), kListReplyLimit});
+    if (!body)
+        return {};
+    return readRestoreReply(*body);
 }
 
 QList<RestoredContact> contactsToAppend(const QStringList& lines, const QList<RestoredContact>& contacts)

@@ -1,6 +1,8 @@
 // Address-book restore: reading the RestoreAddresBook reply and the rule that merges its contacts.
 #pragma once
 
+#include "client/core/WebGet.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,6 +29,10 @@ struct RestoreReply {
 };
 
 RestoreReply readRestoreReply(const QByteArray& body);
+
+// The RestoreAddresBook request of the account with the token hash, read as above; a request
+// that fails in transport reads as Unreadable.
+RestoreReply fetchRestoreReply(const WebGet& get, const QString& account, const QString& hamc);
 
 // The rows a restore appends to a contact list holding `lines`, in order: an element with an
 // empty name or number is skipped, and so is one whose line "name=number" equals a line of the

@@ -1,7 +1,6 @@
 // Address-book upload of the contact dialogs: the "PL" value, the multipart/form-data body and the POST.
 #include "client/core/ContactUpload.h"
 
-#include "platform/net/HttpClient.h"
 #include "platform/net/ServiceApi.h"
 #include "platform/net/WebReply.h"
 #include "platform/os/codepage.h"
@@ -139,19 +138,16 @@ std::vector<FormField> ContactUploadFields(const QString& phone, const QString& 
     };
 }
 
-UploadOutcome UploadContact(zuvi::net::HttpClient& http, const QString& phone, const QString& hamc,
+UploadOutcome UploadContact(const WebGet& web, const QString& phone, const QString& hamc,
     const QString& name, const QString& number)
 {
     const QString boundary = MultipartBoundary(QDateTime::currentDateTime());
     const QByteArray body = MultipartBody(boundary, ContactUploadFields(phone, hamc, name, number));
-    QByteArray reply;
-    try {
-        reply = http.post(zuvi::net::ServiceApi::UpAddresBook(), body,
-            "multipart/form-data; boundary=" + boundary.toLatin1());
-    } catch (const zuvi::net::TransportError&) {
+    const std::optional<QByteArray> reply = tryGet(web,
+        {zuvi::net::ServiceApi::UpAddresBook(), kValueReplyLimit, body, "multipart/form-data; boundary=" + boundary.toLatin1()});
+    if (!reply)
         return UploadOutcome::TransportFailed;
-    }
-    return zuvi::net::readReply(reply).isJson() ? UploadOutcome::JsonReply : UploadOutcome::OtherReply;
+    return zuvi::net::readReply(*reply).isJson() ? UploadOutcome::JsonReply : UploadOutcome::OtherReply;
 }
 
 } // namespace zuvi::client

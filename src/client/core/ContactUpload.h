@@ -1,15 +1,13 @@
 // Address-book upload of the contact dialogs: the "PL" value, the multipart/form-data body and the POST.
 #pragma once
 
+#include "client/core/WebGet.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <vector>
-
-namespace zuvi::net {
-class HttpClient;
-}
 
 namespace zuvi::client {
 
@@ -49,7 +47,7 @@ enum class UploadOutcome {
 
 // Sends one contact with UpAddresBook through the form's client: the boundary comes from the
 // moment the body is made. Blocks the calling thread, at most as long as the client's bounds.
-UploadOutcome UploadContact(zuvi::net::HttpClient& http, const QString& phone, const QString& hamc,
+UploadOutcome UploadContact(const WebGet& web, const QString& phone, const QString& hamc,
     const QString& name, const QString& number);
 
 } // namespace zuvi::client

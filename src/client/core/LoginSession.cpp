@@ -24,7 +24,7 @@ LoginSession::LoginSession(WebGet get, std::function<void(int)> pause)
 LoginToken LoginSession::fetchToken(const QString& account) const
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<QByteArray> body = tryGet(m_get, net::ServiceApi::RandCode());
+        const std::optional<QByteArray> body = tryGet(m_get, {net::ServiceApi::RandCode()});
         if (!body)
             return {LoginToken::Outcome::Unreachable, QString()};
         const net::Reply r = net::readReply(*body);
@@ -43,11 +43,12 @@ LoginToken LoginSession::fetchToken(const QString& account) const
 
 LoginResult LoginSession::login(const QString& account, const QString& password, const QString& hamc) const
 {
-    const std::optional<QByteArray> body = tryGet(m_get, net::ServiceApi::Login(account, net::Passwd(password), hamc));
+    const std::optional<QByteArray> body = tryGet(m_get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
     if (!body)
         return {LoginResult::Outcome::Unreachable, {}};
     const net::Reply r = net::readReply(*body);
-    if (!r.isJson())
+    // A server address or balance far longer than any the service sends reads as not JSON.
+    if (!r.isJson() || !reply::loginValuesFit(reply::rd(r)))
         return {LoginResult::Outcome::NotJson, {}};
     if (!reply::accepted(r, reply::Rd::Object))
         return {LoginResult::Outcome::Refused, {}};
@@ -57,7 +58,7 @@ LoginResult LoginSession::login(const QString& account, const QString& password,
 void LoginSession::logout(const QString& accountText, const QString& hamc) const
 {
     const QString phone = QString::fromLatin1(os::toAnsi(accountText).toPercentEncoding());
-    tryGet(m_get, net::ServiceApi::Logout(phone, hamc));
+    tryGet(m_get, {net::ServiceApi::Logout(phone, hamc)});
 }
 
 } // namespace zuvi::client

@@ -38,7 +38,7 @@ struct LoginResult {
     enum class Outcome {
         Accepted, // details filled from the reply ("ret" 0)
         Unreachable,
-        NotJson,
+        NotJson, // also a server address or balance text far longer than the service sends
         Refused, // "ret" missing or not 0
     };
     Outcome outcome = Outcome::Refused;

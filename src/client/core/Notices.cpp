@@ -1,5 +1,8 @@
-// Bottom-right notices: their place against the desktop work area and their display time.
+// Bottom-right notices: their place against the desktop work area, their display time and the poll.
 #include "client/core/Notices.h"
+
+#include "platform/net/ServiceApi.h"
+#include "platform/net/WebReply.h"
 
 namespace zuvi::client {
 
@@ -23,6 +26,14 @@ qint64 wholeSeconds(const QDateTime& t)
 qint64 elapsedWholeSeconds(const QDateTime& from, const QDateTime& to)
 {
     return wholeSeconds(to) - wholeSeconds(from);
+}
+
+ServicePoll pollService(const WebGet& get)
+{
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::RandCode2()});
+    if (!body)
+        return ServicePoll::Unreachable;
+    return net::readReply(*body).isJson() ? ServicePoll::Reachable : ServicePoll::NotJson;
 }
 
 } // namespace zuvi::client

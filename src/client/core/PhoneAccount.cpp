@@ -14,6 +14,16 @@ using Outcome = PhoneAccount::Outcome;
 
 PhoneAccount outcome(Outcome o) { return PhoneAccount{o, QString(), QString()}; }
 
+// A scrambled reply; one whose credentials are far longer than any the service sends reads as
+// not JSON.
+net::Reply unscrambleCredentials(const QByteArray& body)
+{
+    net::Reply r = net::unscrambleReply(body);
+    if (r.isJson() && !reply::credentialsFit(reply::rd(r)))
+        return net::Reply(net::Reply::Kind::NotJson);
+    return r;
+}
+
 // The credentials of a reply whose "ret" is 0.
 PhoneAccount credentials(const PhoneAccountRules& rules, const net::Reply& r)
 {
@@ -43,7 +53,7 @@ PhoneAccountRules mainWindowRules()
 PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
     const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::CheckPM(account, hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CheckPM(account, hamc)});
     if (!body)
         return outcome(Outcome::GiveUp);
     const net::Reply plain = net::readReply(*body);
@@ -52,7 +62,7 @@ PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get
             return outcome(Outcome::CreateAccount);
         return outcome(Outcome::KeepOld);
     }
-    const net::Reply r = net::unscrambleReply(*body);
+    const net::Reply r = unscrambleCredentials(*body);
     if (r.kind() == net::Reply::Kind::NotJson && rules.unreadableGivesUp)
         return outcome(Outcome::GiveUp);
     if (!r.isJson())
@@ -65,10 +75,10 @@ PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get
 PhoneAccount createPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
     const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::CreatePM(account, hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CreatePM(account, hamc)});
     if (!body)
         return outcome(Outcome::KeepOld);
-    const net::Reply r = net::unscrambleReply(*body);
+    const net::Reply r = unscrambleCredentials(*body);
     if (!r.isJson() || r.ret() != 0)
         return outcome(Outcome::KeepOld);
     return credentials(rules, r);

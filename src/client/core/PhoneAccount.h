@@ -38,7 +38,8 @@ struct PhoneAccount {
     QString password;
 };
 
-// CheckPM for account with the token hash; never throws for a transport failure.
+// CheckPM for account with the token hash; never throws for a transport failure. A scrambled
+// reply whose SIP id or password is far longer than the service sends counts as unreadable.
 PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
     const QString& hamc);
 // CreatePM: NewCredentials or KeepOld.

@@ -43,7 +43,7 @@ std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body)
 
 std::optional<std::vector<Promotion>> FetchPromotions(const WebGet& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::Activity(account, hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Activity(account, hamc), kListReplyLimit});
     if (!body)
         return std::nullopt;
     return ReadPromotions(*body);
@@ -107,7 +107,7 @@ QString SetAsideBanner()
 
 bool KeepAliveRefused(const WebGet& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, net::ServiceApi::Keepalived(account, hamc));
+    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Keepalived(account, hamc)});
     if (!body)
         return false;
     const net::Reply reply = net::readReply(*body);

@@ -1,6 +1,8 @@
 // Client core: reading the members of a reply's "rd" object (inside the core only).
 #include "client/core/ServiceReply.h"
 
+#include <cstring>
+
 namespace zuvi::client::reply {
 
 const cJSON* rd(const net::Reply& reply) { return reply.item("rd"); }
@@ -9,6 +11,19 @@ bool accepted(const net::Reply& reply, Rd kind)
 {
     return reply.ret("rd", kind == Rd::Object ? net::Payload::Object : net::Payload::String) == 0;
 }
+
+bool valuesFit(const cJSON* rd, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const cJSON* v = net::item(rd, key);
+        if (cJSON_IsString(v) && v->valuestring && qsizetype(std::strlen(v->valuestring)) > kLongestValue)
+            return false;
+    }
+    return true;
+}
+
+bool loginValuesFit(const cJSON* rd) { return valuesFit(rd, {"vos_ip", "Balance", "Balancemin"}); }
+bool credentialsFit(const cJSON* rd) { return valuesFit(rd, {"vos_id", "vos_pw"}); }
 
 QString textOrNumber(const cJSON* rd, const char* key)
 {

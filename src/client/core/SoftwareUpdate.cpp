@@ -19,15 +19,12 @@ namespace zuvi::core {
 namespace net = zuvi::net;
 namespace os = zuvi::os;
 
-std::optional<QString> CheckSoftwareVersion(net::HttpClient& http)
+std::optional<QString> CheckSoftwareVersion(const client::WebGet& web)
 {
-    QByteArray body;
-    try {
-        body = http.get(net::ServiceApi::softversion());
-    } catch (const net::TransportError&) {
+    const std::optional<QByteArray> body = client::tryGet(web, {net::ServiceApi::softversion()});
+    if (!body)
         return std::nullopt;
-    }
-    const net::Reply reply = net::readReply(body);
+    const net::Reply reply = net::readReply(*body);
     if (!reply.isJson() || !cJSON_IsString(reply.item("u")))
         return std::nullopt;
     return net::ansiString(reply.root(), "u");

@@ -1,35 +1,41 @@
-// Client core: how the core sends a GET request of the web API.
+// Client core: the one way a web API request goes out: a WebRequest through a window's own client.
 #pragma once
-
-#include "platform/net/HttpClient.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace zuvi::client {
 
-// A GET through a window's own web client: the whole body, or zuvi::net::TransportError thrown.
-using WebGet = std::function<QByteArray(const QString& url)>;
+// The longest reply body a request accepts; a longer one is a transport failure. A reply of a
+// few values (RandCode, Login, CheckPM, CreatePM, Logout, softversion, UpAddresBook, Keepalived)
+// is small; a list (Activity, RestoreAddresBook) may run to many thousands of elements.
+inline constexpr qint64 kValueReplyLimit = 64 * 1024;
+inline constexpr qint64 kListReplyLimit = 32 * 1024 * 1024;
 
-// A GET through a new HTTP client of the kind, which lives as long as the function.
-inline WebGet webClient(net::HttpClient::Kind kind)
-{
-    auto http = std::make_shared<net::HttpClient>(kind);
-    return [http](const QString& url) { return http->get(url); };
-}
+// One request: a GET of url, or a POST of body when contentType is set (the upload).
+struct WebRequest {
+    QString url;
+    qint64 replyLimit = kValueReplyLimit;
+    QByteArray body = {};
+    QByteArray contentType = {};
+};
+
+// Sends a request through a window's own web client and waits for the whole body; throws
+// zuvi::net::TransportError for a connection failure, a time-out, an HTTP error status or a
+// body longer than the request's limit.
+using WebGet = std::function<QByteArray(const WebRequest& request)>;
+
+// A new web client, which lives as long as the function and its copies. Plain: Accept "*/*",
+// no cookies (the login form, the update prompt and dialog). Browser: the browser's Accept,
+// cookies kept and sent back for the client's life (the main window, the contact dialogs, the
+// address-book restore, the login-status notice).
+WebGet plainWebClient();
+WebGet browserWebClient();
 
 // The body, or nothing when the request failed in transport.
-inline std::optional<QByteArray> tryGet(const WebGet& get, const QString& url)
-{
-    try {
-        return get(url);
-    } catch (const net::TransportError&) {
-        return std::nullopt;
-    }
-}
+std::optional<QByteArray> tryGet(const WebGet& get, const WebRequest& request);
 
 } // namespace zuvi::client

@@ -57,8 +57,8 @@ public:
 
     Kind kind() const { return m_kind; }
 
-    // The largest body a request of this client accepts, in bytes. Every web API reply is
-    // small, so the default is kReplyLimit; a download sets its own, larger bound.
+    // The largest body a request of this client accepts, in bytes: kReplyLimit unless set. The
+    // client core sets the limit of each web API request; a download sets its own bound.
     static constexpr qint64 kReplyLimit = 512 * 1024;
     void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
     qint64 replyLimit() const { return m_replyLimit; }

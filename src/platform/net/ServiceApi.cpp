@@ -7,6 +7,8 @@
 
 #include <openssl/evp.h>
 
+#include <initializer_list>
+
 namespace zuvi::net {
 
 QString md5Hex(const QByteArray& bytes)
@@ -34,53 +36,56 @@ namespace ServiceApi {
 
 namespace {
 
+// One query parameter, inserted as it is.
+struct Param {
+    const char* name;
+    QString value;
+};
+
+Param flag() { return {"Flag", QString::fromLatin1(kFlag)}; }
+Param ver() { return {"Ver", QString::fromLatin1(kVer)}; }
+
+// The one form of every query: "r=Pc/" + action first, then "&name=value" for each parameter.
+QString query(const char* action, std::initializer_list<Param> params = {})
+{
+    QString out = QStringLiteral("r=Pc/") + QLatin1String(action);
+    for (const Param& p : params)
+        out += u'&' + QLatin1String(p.name) + u'=' + p.value;
+    return out;
+}
+
 QString api(const QString& query) { return apiUrl() + QLatin1Char('?') + query; }
 QString api2(const QString& query) { return api2Url() + QLatin1Char('?') + query; }
 
+// The actions of a logged-in account: Phone, Flag and Hamc.
+QString accountAction(const char* action, const QString& phone, const QString& hamc)
+{
+    return api(query(action, {{"Phone", phone}, flag(), {"Hamc", hamc}}));
+}
+
 } // namespace
 
-QString RandCode() { return api(QStringLiteral("r=Pc/RandCode&Flag=160000")); }
-QString RandCode2() { return api2(QStringLiteral("r=Pc/RandCode&Flag=160000")); }
+QString RandCode() { return api(query("RandCode", {flag()})); }
+QString RandCode2() { return api2(query("RandCode", {flag()})); }
 
 QString Login(const QString& phone, const QString& passwd, const QString& hamc)
 {
-    return api(QStringLiteral("r=Pc/Login&Phone=") + phone + QStringLiteral("&Passwd=") + passwd
-        + QStringLiteral("&Flag=160000&Hamc=") + hamc);
+    return api(query("Login", {{"Phone", phone}, {"Passwd", passwd}, flag(), {"Hamc", hamc}}));
 }
 
-QString CheckPM(const QString& phone, const QString& hamc)
-{
-    return api(QStringLiteral("r=Pc/CheckPM&Phone=") + phone + QStringLiteral("&Flag=160000&Hamc=") + hamc);
-}
+QString CheckPM(const QString& phone, const QString& hamc) { return accountAction("CheckPM", phone, hamc); }
+QString CreatePM(const QString& phone, const QString& hamc) { return accountAction("CreatePM", phone, hamc); }
+QString Logout(const QString& phone, const QString& hamc) { return accountAction("Logout", phone, hamc); }
+QString Activity(const QString& phone, const QString& hamc) { return accountAction("Activity", phone, hamc); }
+QString Keepalived(const QString& phone, const QString& hamc) { return accountAction("Keepalived", phone, hamc); }
 
-QString CreatePM(const QString& phone, const QString& hamc)
-{
-    return api(QStringLiteral("r=Pc/CreatePM&Phone=") + phone + QStringLiteral("&Flag=160000&Hamc=") + hamc);
-}
+QString softversion() { return api(query("softversion", {flag(), ver()})); }
 
-QString Logout(const QString& phone, const QString& hamc)
-{
-    return api(QStringLiteral("r=Pc/Logout&Phone=") + phone + QStringLiteral("&Flag=160000&Hamc=") + hamc);
-}
-
-QString Activity(const QString& phone, const QString& hamc)
-{
-    return api(QStringLiteral("r=Pc/Activity&Phone=") + phone + QStringLiteral("&Flag=160000&Hamc=") + hamc);
-}
-
-QString softversion() { return api(QStringLiteral("r=Pc/softversion&Flag=160000&Ver=5.1.0")); }
-
-QString UpAddresBook() { return api(QStringLiteral("r=Pc/UpAddresBook")); }
+QString UpAddresBook() { return api(query("UpAddresBook")); }
 
 QString RestoreAddresBook(const QString& phone, const QString& hamc)
 {
-    return api2(QStringLiteral("r=Pc/RestoreAddresBook&Phone=") + phone + QStringLiteral("&Flag=160000&Hamc=")
-        + hamc + QStringLiteral("&Ver=5.1.0"));
-}
-
-QString Keepalived(const QString& phone, const QString& hamc)
-{
-    return api(QStringLiteral("r=Pc/Keepalived&Phone=") + phone + QStringLiteral("&Flag=160000&Hamc=") + hamc);
+    return api2(query("RestoreAddresBook", {{"Phone", phone}, flag(), {"Hamc", hamc}, ver()}));
 }
 
 } // namespace ServiceApi

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,13 +30,28 @@ bool desktopOpen(const QString& target, qint64* pid)
     return QProcess::startDetached(QStringLiteral("xdg-open"), {target}, QString(), pid);
 }
 
+// The scheme an address names ("http", "javascript"), or empty when it names none. A host
+// with a port ("example.com:8080/p") names none.
+QString schemeOf(const QString& url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?![0-9]+(?:[/?#]|$))"));
+    return scheme.match(url).captured(1).toLower();
+}
+
 } // namespace
 
 bool openUrl(const QString& url)
 {
     // Only web pages: a link that came from the service must not open local files or programs.
-    const QString scheme = url.section(u':', 0, 0).toLower();
-    if (!url.contains(u':') || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+    const QString scheme = schemeOf(url);
+    if (scheme.isEmpty()) {
+        // "www.example.com/p": a web address written without its scheme opens as http.
+        const QString web = (url.startsWith(QStringLiteral("//")) ? QStringLiteral("http:") : QStringLiteral("http://")) + url;
+        if (QUrl(web, QUrl::StrictMode).host().isEmpty())
+            return false;
+        return desktopOpen(web, nullptr);
+    }
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
         return false;
     return desktopOpen(url, nullptr);
 }

@@ -7,7 +7,9 @@
 namespace zuvi::os {
 
 // Opens a web page in the default browser (xdg-open, detached). True when the opener started.
-// Only http and https addresses are opened; anything else (empty, a file, another scheme) gives false.
+// Only http and https addresses are opened; an address without a scheme ("www.example.com/p",
+// "//host/p") opens as http when it names a host. Anything else (empty, a path, another scheme
+// such as file: or javascript:) gives false.
 // With the environment variable ZUVI_OPEN_URL_LOG set to a file path, the URL and "\n" are
 // appended (UTF-8) to that file instead, and no browser starts.
 bool openUrl(const QString& url);

@@ -20,17 +20,22 @@ namespace zuvi::test {
 inline QByteArray scrambled(const QByteArray& json) { return net::SwapCharPairs(QString::fromLatin1(json.toBase64())).toLatin1(); }
 
 // Answers request i with replies[i] (nothing: a transport failure; past the end: a failure too).
+// A reply longer than the request's limit is a transport failure, as with the real client.
 struct FakeWeb {
     std::vector<std::optional<QByteArray>> replies;
     std::shared_ptr<QStringList> urls = std::make_shared<QStringList>();
+    std::shared_ptr<std::vector<client::WebRequest>> requests = std::make_shared<std::vector<client::WebRequest>>();
 
     client::WebGet get() const
     {
-        return [replies = replies, urls = urls](const QString& url) {
+        return [replies = replies, urls = urls, requests = requests](const client::WebRequest& request) {
             const qsizetype i = urls->size();
-            urls->append(url);
+            urls->append(request.url);
+            requests->push_back(request);
             if (i >= qsizetype(replies.size()) || !replies[size_t(i)])
                 throw net::TransportError(QStringLiteral("Socket Error: refused"), 0);
+            if (replies[size_t(i)]->size() > request.replyLimit)
+                throw net::TransportError(QStringLiteral("Reply larger than %1 bytes").arg(request.replyLimit), 200);
             return *replies[size_t(i)];
         };
     }

@@ -127,3 +127,33 @@ TEST(BalanceRefresh, TakesOnlyTheStringsTheReplyGives)
         EXPECT_FALSE(client::refreshBalance(failing.get(), "alice", "pw", "h"));
     }
 }
+
+// A server address or balance text far longer than the service sends (more than 512 bytes)
+// makes the Login reply unreadable: the login ends as for a reply that is not JSON, and the
+// refresh after a call changes nothing.
+TEST(LoginSession, OverlongValuesReadAsNotJson)
+{
+    auto reply = [](const char* key, qsizetype length) {
+        return QByteArray(R"({"ret":0,"rd":{")") + key + R"(":")" + QByteArray(length, '9') + R"("}})";
+    };
+    const struct {
+        const char* key;
+        qsizetype length;
+        bool readable;
+    } rows[] = {
+        {"vos_ip", 512, true},
+        {"vos_ip", 513, false},
+        {"VOS_IP", 20000, false},
+        {"Balance", 513, false},
+        {"balancemin", 513, false},
+        {"ip", 20000, true}, // not handed on: not bounded
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " of " + std::to_string(r.length));
+        Session s({reply(r.key, r.length)});
+        EXPECT_EQ(s.session.login("alice", "pw", "h").outcome,
+            r.readable ? LoginResult::Outcome::Accepted : LoginResult::Outcome::NotJson);
+        FakeWeb web{{reply(r.key, r.length)}};
+        EXPECT_EQ(client::refreshBalance(web.get(), "alice", "pw", "h").has_value(), r.readable);
+    }
+}

@@ -102,3 +102,58 @@ TEST(PhoneAccount, CreateGivesCredentialsOrKeepsTheOldOnes)
         EXPECT_TRUE(web.urls->at(0).contains("r=Pc/CreatePM&Phone=alice&Flag=160000&Hamc=h2"));
     }
 }
+
+// A SIP id or password far longer than the service sends makes the reply unreadable under
+// either rule set, so it never reaches the SIP engine; 512 bytes still count.
+TEST(PhoneAccount, OverlongCredentialsReadAsUnreadable)
+{
+    const QByteArray fits(512, '7');
+    const QByteArray over(513, '7');
+    const QByteArray large(40000, '7'); // scrambled, still within the reply limit
+    auto reply = [](const QByteArray& id, const QByteArray& pw) {
+        return scrambled(R"({"ret":0,"rd":{"vos_id":")" + id + R"(","VOS_PW":")" + pw + R"("}})");
+    };
+    const struct {
+        const char* what;
+        QByteArray reply;
+        bool readable;
+    } rows[] = {
+        {"both 512 bytes", reply(fits, fits), true},
+        {"id of 513 bytes", reply(over, "pw"), false},
+        {"password of 513 bytes", reply("1001", over), false},
+        {"id of 40 000 bytes", reply(large, "pw"), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        FakeWeb web{{r.reply, r.reply, r.reply, r.reply}};
+        const PhoneAccount login = client::checkPhoneAccount(client::loginFormRules(), web.get(), "a", "h");
+        const PhoneAccount main = client::checkPhoneAccount(client::mainWindowRules(), web.get(), "a", "h");
+        const PhoneAccount createLogin = client::createPhoneAccount(client::loginFormRules(), web.get(), "a", "h");
+        const PhoneAccount createMain = client::createPhoneAccount(client::mainWindowRules(), web.get(), "a", "h");
+        if (r.readable) {
+            for (const PhoneAccount& p : {login, main, createLogin, createMain}) {
+                EXPECT_EQ(p.outcome, Outcome::NewCredentials);
+                EXPECT_EQ(p.id, QString::fromLatin1(fits));
+            }
+        } else {
+            EXPECT_STREQ(Name(login.outcome), "KeepOld");
+            EXPECT_STREQ(Name(main.outcome), "GiveUp");
+            EXPECT_STREQ(Name(createLogin.outcome), "KeepOld");
+            EXPECT_STREQ(Name(createMain.outcome), "KeepOld");
+            for (const PhoneAccount& p : {login, main, createLogin, createMain})
+                EXPECT_TRUE(p.id.isEmpty() && p.password.isEmpty());
+        }
+    }
+}
+
+// A credential reply is a small reply: a body beyond the small limit (a 100 000-character SIP
+// id) is a transport failure, as a request that failed; the limits are those of the requests.
+TEST(PhoneAccount, CredentialRepliesAreSmall)
+{
+    const QByteArray body = scrambled(R"({"ret":0,"rd":{"vos_id":")" + QByteArray(100000, '7') + R"(","vos_pw":"pw"}})");
+    FakeWeb web{{body, body}};
+    EXPECT_STREQ(Name(client::checkPhoneAccount(client::loginFormRules(), web.get(), "a", "h").outcome), "GiveUp");
+    EXPECT_STREQ(Name(client::createPhoneAccount(client::loginFormRules(), web.get(), "a", "h").outcome), "KeepOld");
+    for (const client::WebRequest& r : *web.requests)
+        EXPECT_EQ(r.replyLimit, client::kValueReplyLimit);
+}

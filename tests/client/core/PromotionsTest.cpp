@@ -259,14 +259,15 @@ TEST_F(BannerDownload, HelperPairGetsCurlPathAddressAndTarget)
 TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
 {
     zuvi::net::HttpClient http(zuvi::net::HttpClient::Kind::Browser);
-    const WebGet get = [&](const QString& url) { return http.get(url); };
+    const WebGet web = browserWebClient();
+    const auto get = [&](const QString& url) { return web({url}); };
     setenv("ZUVI_API_HOST", sim.host().c_str(), 1);
     // Accepted for the session of a login, refused without one.
     namespace net = zuvi::net;
     const QString hamc = net::Hamc("13800000001", net::ansiString(net::readReply(get(net::ServiceApi::RandCode())).root(), "rd"));
     ASSERT_EQ(net::readReply(get(net::ServiceApi::Login("13800000001", net::Passwd("zuvi1234"), hamc))).ret(), 0);
-    EXPECT_FALSE(KeepAliveRefused(get, "13800000001", hamc));
-    EXPECT_TRUE(KeepAliveRefused(get, "13800000001", "0123"));
+    EXPECT_FALSE(KeepAliveRefused(web, "13800000001", hamc));
+    EXPECT_TRUE(KeepAliveRefused(web, "13800000001", "0123"));
     // A status-less answer is a refusal; anything that is no JSON answer at all is not.
     struct Case {
         const char* mode;
@@ -274,7 +275,7 @@ TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
     } cases[] = {{"noret", true}, {"notjson", false}, {"empty", false}, {"http500", false}, {"close", false}};
     for (const Case& c : cases) {
         http.post(QString::fromStdString(sim.base() + "/_sim/fault?action=Keepalived&mode=" + c.mode), QByteArray(), "text/plain");
-        EXPECT_EQ(KeepAliveRefused(get, "13800000001", hamc), c.refused) << c.mode;
+        EXPECT_EQ(KeepAliveRefused(web, "13800000001", hamc), c.refused) << c.mode;
     }
     unsetenv("ZUVI_API_HOST");
 }

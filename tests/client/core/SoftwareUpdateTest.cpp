@@ -67,19 +67,19 @@ TEST_F(SoftwareUpdateTest, VersionCheckTakesOnlyAStringU)
         {"no u", "noret", url, std::nullopt},
         {"connection closed", "close", url, std::nullopt},
     };
-    HttpClient http(HttpClient::Kind::Plain);
+    const zuvi::client::WebGet web = zuvi::client::plainWebClient();
     for (const Case& c : cases) {
         sim.control("/_sim/reset");
         sim.control("/_sim/softversion?u=" + c.u);
         if (!c.fault.isEmpty())
             sim.fault("softversion", c.fault);
-        EXPECT_EQ(CheckSoftwareVersion(http), c.expected) << c.name;
+        EXPECT_EQ(CheckSoftwareVersion(web), c.expected) << c.name;
         const QList<zuvi::test::SimRequest> requests = sim.requests();
         ASSERT_FALSE(requests.isEmpty()) << c.name;
         EXPECT_EQ(requests.last().query.toString(QUrl::FullyEncoded), "r=Pc/softversion&Flag=160000&Ver=5.1.0");
     }
     qputenv("ZUVI_API_HOST", "127.0.0.1:9");
-    EXPECT_EQ(CheckSoftwareVersion(http), std::nullopt) << "no network";
+    EXPECT_EQ(CheckSoftwareVersion(web), std::nullopt) << "no network";
 }
 
 TEST_F(SoftwareUpdateTest, DownloadResultsAndWhatTheyLeave)

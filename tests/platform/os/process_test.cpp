@@ -122,17 +122,44 @@ TEST_F(SingleInstance, CopiesOnOneDataFolderMeetWhateverTheirRuntimeFolder)
 
 using Shell = HomeTest;
 
-TEST_F(Shell, OpenUrlLogReplacesTheBrowser)
+TEST_F(Shell, OpenUrlOpensWebAddressesOnly)
 {
     const QString log = root + "/urls";
     setenv("ZUVI_OPEN_URL_LOG", qPrintable(log), 1);
-    EXPECT_TRUE(openUrl("http://www.zuvi.example/pay.html"));
-    EXPECT_TRUE(openUrl(QString::fromUtf8("http://www.zuvi.example/?q=中")));
-    for (const QString url : {"", "/etc/passwd", "file:///etc/passwd", "javascript:x", "www.zuvi.example"})
-        EXPECT_FALSE(openUrl(url)) << url.toStdString();
-    EXPECT_TRUE(openUrl("HTTPS://www.zuvi.example/help/index.html"));
-    EXPECT_EQ(readAll(log), "http://www.zuvi.example/pay.html\nhttp://www.zuvi.example/?q=\xE4\xB8\xAD\n"
-                            "HTTPS://www.zuvi.example/help/index.html\n");
+    struct Case {
+        const char* link;
+        const char* opened; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"http://www.zuvi.example/pay.html", "http://www.zuvi.example/pay.html"},
+        {"http://www.zuvi.example/?q=\xE4\xB8\xAD", "http://www.zuvi.example/?q=\xE4\xB8\xAD"},
+        {"HTTPS://www.zuvi.example/help/index.html", "HTTPS://www.zuvi.example/help/index.html"},
+        // No scheme: opened as http.
+        {"www.zuvi.example", "http://www.zuvi.example"},
+        {"www.zuvi.example/p?a=1", "http://www.zuvi.example/p?a=1"},
+        {"www.zuvi.example:8080/p", "http://www.zuvi.example:8080/p"},
+        {"localhost:8090", "http://localhost:8090"},
+        {"//www.zuvi.example/p", "http://www.zuvi.example/p"},
+        // Every other scheme, and what names no host, stays refused.
+        {"", nullptr},
+        {"/etc/passwd", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"FILE:/etc/passwd", nullptr},
+        {"javascript:x", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"mailto:a@zuvi.example", nullptr},
+        {"ftp://www.zuvi.example/f", nullptr},
+        {"data:text/html,x", nullptr},
+        {"C:\\Windows\\notepad.exe", nullptr},
+        {"www.zuvi.example:x/p", nullptr}, // reads as the scheme "www.zuvi.example"
+    };
+    QByteArray expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(openUrl(QString::fromUtf8(c.link)), c.opened != nullptr) << c.link;
+        if (c.opened)
+            expected += QByteArray(c.opened) + '\n';
+    }
+    EXPECT_EQ(readAll(log), expected);
 }
 
 TEST_F(Shell, StartProgramRunsExecutablesOnly)
