@@ -1,0 +1,13 @@
+// SIP engine: the syntax check of SIP URIs.
+#pragma once
+
+#include <string>
+
+namespace zuvi::sip {
+
+// "<sip:...>" → "sip:..."; anything else unchanged.
+std::string stripAngles(std::string uri);
+// A SIP or SIPS URI with a host, and a non-empty user part when it has an '@'.
+bool uriSyntaxOk(const std::string& uri);
+
+} // namespace zuvi::sip
