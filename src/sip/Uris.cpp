@@ -31,7 +31,19 @@ bool uriSyntaxOk(const std::string& uri)
     if (at == 0)
         return false;
     std::string host = at == std::string::npos ? rest : rest.substr(at + 1);
-    return !host.empty() && host[0] != ':' && host[0] != ';';
+    if (host.empty() || host[0] == ':' || host[0] == ';')
+        return false;
+    // The port, when there is one, is 1 to 65535: the library reads a longer one into an int
+    // and crashed at the registration.
+    host = host.substr(0, host.find_first_of(";?"));
+    size_t colon = host[0] == '[' ? host.find("]:") : host.find(':');
+    if (colon == std::string::npos)
+        return true;
+    std::string port = host.substr(colon + (host[0] == '[' ? 2 : 1));
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int n = std::stoi(port);
+    return n >= 1 && n <= 65535;
 }
 
 Status verifySipUrl(const std::string& url)

@@ -387,6 +387,42 @@ TEST_F(EngineTest, SipUrlCheck)
         EXPECT_EQ(sip::verifySipUrl(c.url) == sip::Success, c.ok) << c.url;
 }
 
+// A server address whose port is not 1 to 65535 (a Login reply's vos_ip of 127.0.0.1:2147483648
+// crashed the library at the registration) is refused at the add, as the URI check refuses it;
+// the engine goes on adding and calling.
+TEST_F(EngineTest, ServerPortOutOfRangeIsRefusedAtTheAddAndTheCall)
+{
+    const std::string digits19(19, '9'), digits3000(3000, '7');
+    struct Case {
+        std::string server;
+        bool ok;
+    };
+    const Case cases[] = {{"127.0.0.1:5060", true}, {"127.0.0.1:1", true}, {"127.0.0.1:65535", true}, {"127.0.0.1", true},
+        {"[::1]:5060", true}, {"host.test;transport=tcp", true}, {"127.0.0.1:5060;transport=udp", true},
+        {"127.0.0.1:2147483648", false}, {"127.0.0.1:4294967296", false}, {"127.0.0.1:65536", false}, {"127.0.0.1:0", false},
+        {"127.0.0.1:00000", false}, {"127.0.0.1:-1", false}, {"127.0.0.1:", false}, {"127.0.0.1:50a", false},
+        {"127.0.0.1:" + digits19, false}, {"127.0.0.1:" + digits3000, false}, {"[::1]:99999", false}, {":5060", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sip::verifySipUrl("sip:1@" + c.server) == sip::Success, c.ok) << c.server.substr(0, 40);
+        if (c.ok)
+            continue;
+        sip::AccConfig a = account("70001", "x");
+        a.regUri = "sip:" + c.server;
+        int id = 42;
+        EXPECT_EQ(sip::accAdd(a, false, &id), sip::EInvalidUri) << c.server.substr(0, 40);
+        a = account("70001", "x");
+        a.id = "sip:70001@" + c.server;
+        EXPECT_EQ(sip::accAdd(a, false, &id), sip::EInvalidUri) << c.server.substr(0, 40);
+        EXPECT_EQ(id, 42);
+    }
+    EXPECT_EQ(sip::accGetCount(), 0u);
+    int id = sip::InvalidId;
+    ASSERT_EQ(sip::accAdd(account("70001", "x"), false, &id), sip::Success);
+    int call = sip::InvalidId;
+    EXPECT_EQ(sip::callMakeCall(id, "sip:" + g_fx.answer + "@127.0.0.1:2147483648", nullptr, &call), sip::EInvalidUri);
+    EXPECT_EQ(call, sip::InvalidId);
+}
+
 // A job run on the worker makes its engine calls there, directly, and its caller waits for it.
 TEST_F(EngineTest, RunDoesItsStepsOnTheWorkerAndTheCallerWaits)
 {
