@@ -91,6 +91,27 @@ Status post(std::function<void()> job)
     return Success;
 }
 
+Status runFor(const std::function<void()>& job, std::chrono::milliseconds bound)
+{
+    Engine* e = engine();
+    if (!e || !job)
+        return e ? EInvalidArg : ENotInit;
+    try {
+        std::optional<Status> done = e->worker.callFor<Status>([&]() -> Status {
+            e->hotUntil = Clock::now() + std::chrono::seconds(1);
+            try {
+                job();
+            } catch (...) {
+            }
+            return Success;
+        },
+            bound, true);
+        return done ? *done : ETimedOut;
+    } catch (...) {
+        return EFailed;
+    }
+}
+
 Status run(const std::function<void()>& job)
 {
     if (!job)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace zuvi::sip {
@@ -200,7 +201,10 @@ Status start()
     });
 }
 
-Status destroy()
+namespace {
+
+// destroy, with a bound on the wait for the worker to take the shut-down up when one is given.
+Status shutDown(std::optional<milliseconds> bound)
 {
     Engine* e = engine();
     if (!e)
@@ -208,7 +212,7 @@ Status destroy()
     if (e->worker.onWorker())
         return EBusy;
     try {
-        e->worker.call<int>([e]() -> int {
+        const std::function<int()> stop = [e]() -> int {
             if (e->core) {
                 if (e->started)
                     linphone_core_terminate_all_calls(e->core);
@@ -238,7 +242,11 @@ Status destroy()
                 e->cbs = nullptr;
             }
             return 0;
-        });
+        };
+        if (!bound)
+            e->worker.call<int>(stop);
+        else if (!e->worker.callFor<int>(stop, *bound))
+            return ETimedOut;
         e->worker.stop();
         std::error_code ec;
         fs::remove_all(e->dir, ec);
@@ -251,5 +259,11 @@ Status destroy()
     g_engine = nullptr;
     return Success;
 }
+
+} // namespace
+
+Status destroy() { return shutDown(std::nullopt); }
+
+Status destroyFor(milliseconds bound) { return shutDown(bound); }
 
 } // namespace zuvi::sip
