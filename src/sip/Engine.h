@@ -75,6 +75,8 @@ public:
     belle_sip_main_loop_t* loop = nullptr; // the stack's main loop, when the library shows it
     Clock::time_point nextTrimCheck{};
     Clock::time_point hotUntil{}; // without the main loop: busy until then
+    std::vector<std::string> softswitches; // IPv4 addresses of the accounts' registrars
+    Clock::time_point nextPeerCheck{};
 
     // ---- the worker's rhythm (EngineLoop.cpp) ----
     milliseconds nextWait() const;
@@ -107,6 +109,11 @@ public:
     Status applyTransports(int udp, int tcp);
     void usedPorts(int* udp, int* tcp);
     void bindToward(const std::string& uri);
+
+    // ---- TCP connections of other peers (PeerConnections.cpp) ----
+    static constexpr size_t MaxPeerConnections = 32;
+    void noteSoftswitch(const std::string& uri);
+    void boundPeerConnections();
 
     // ---- codecs (Codecs.cpp) ----
     void loadCodecs();

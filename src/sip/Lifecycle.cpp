@@ -65,6 +65,7 @@ Status create()
             linphone_core_iterate(raw->core);
             raw->flushPublishes();
             raw->releaseFreedMemory();
+            raw->boundPeerConnections();
             return raw->nextWait();
         });
         g_engine = e.release();

@@ -24,7 +24,11 @@ bool portFree(int sockType, unsigned port, const std::string& addr)
     return ok;
 }
 
-std::string localAddressToward(const std::string& uri)
+namespace {
+
+// The IPv4 addresses of the host of a SIP URI (with its port, 5060 when it names none); null
+// when the host does not resolve.
+addrinfo* resolve(const std::string& uri)
 {
     std::string rest = uri.substr(uri.find(':') + 1);
     rest = rest.substr(0, rest.find_first_of(";?>"));
@@ -39,7 +43,29 @@ std::string localAddressToward(const std::string& uri)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* res = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0 || !res)
+    if (host.empty() || getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0)
+        return nullptr;
+    return res;
+}
+
+} // namespace
+
+std::string addressOf(const std::string& uri)
+{
+    addrinfo* res = resolve(uri);
+    if (!res)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(res->ai_addr);
+    std::string addr = inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) ? text : "";
+    freeaddrinfo(res);
+    return addr;
+}
+
+std::string localAddressToward(const std::string& uri)
+{
+    addrinfo* res = resolve(uri);
+    if (!res)
         return {};
     std::string local;
     int s = socket(AF_INET, SOCK_DGRAM, 0);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -556,6 +558,63 @@ TEST_F(EngineTest, AnsweredCallEndedEitherSideReads200)
         EXPECT_EQ(sip::callHangup(id, 0), sip::EInvalidArg); // the ended call is refused
     }
     EXPECT_EQ(ours("BYE").size(), 1u);
+}
+
+// Connections that a peer other than the softswitch holds open on the TCP port are bounded: the
+// engine ends those beyond its bound (their peer reads the end, the engine's sockets go), and the
+// softswitch's registration and calls go on.
+TEST_F(EngineTest, TcpConnectionsOfOtherPeersAreBoundedAndCallsGoOn)
+{
+    ASSERT_EQ(sip::transportCreate(sip::TransportType::Tcp, sip::transportConfigDefault()), sip::Success);
+    unsigned tcp = 0;
+    ASSERT_EQ(sip::transportGetPort(sip::TransportType::Tcp, &tcp), sip::Success);
+    m_acc = addRegistered(g_fx.sipId, g_fx.sipPw);
+    const auto openFiles = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d))
+                ++n;
+            closedir(d);
+        }
+        return n;
+    };
+    const int before = openFiles();
+
+    // One peer (127.0.0.2: the softswitch is 127.0.0.1) opens 300 connections and holds them.
+    constexpr int held = 300;
+    std::vector<int> socks;
+    for (int i = 0; i < held; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(static_cast<uint16_t>(tcp));
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << i;
+        socks.push_back(s);
+    }
+    const auto stillOpen = [&] {
+        int open = 0;
+        for (int s : socks) {
+            pollfd p{s, POLLIN, 0};
+            char c;
+            if (poll(&p, 1, 0) == 0 || recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+                ++open;
+        }
+        return open;
+    };
+    EXPECT_TRUE(waitFor([&] { return stillOpen() <= 32; }, 15s)) << stillOpen() << " of " << held << " still open";
+    // The engine's side of the ended ones is closed: the process holds the test's 300 sockets and
+    // the engine's few, not 300 more.
+    EXPECT_TRUE(waitFor([&] { return openFiles() < before + held + 100; }, 10s)) << openFiles() - before << " more files";
+
+    const int id = call(g_fx.answer);
+    EXPECT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Confirmed); }, 10s));
+    EXPECT_EQ(sip::callHangup(id, 0), sip::Success);
+    EXPECT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Disconnected); }));
+    for (int s : socks)
+        close(s);
 }
 
 TEST_F(EngineTest, CancelledUnknownAndBusyCalls)
