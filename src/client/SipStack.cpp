@@ -32,6 +32,11 @@ void OnNatDetect(const sip::NatDetectResult& res);
 
 namespace {
 
+// How long a window waits for the SIP worker to take its job up: a worker held up (a message
+// that keeps the library busy) makes the step fail as the engine's refusal would, and the job
+// never runs; while that job has not been reached, the next steps fail at once.
+constexpr std::chrono::milliseconds kWorkerBound{2000};
+
 std::string ansi(const QString& text)
 {
     QByteArray bytes = zuvi::os::toAnsi(text);
@@ -86,7 +91,7 @@ int AddAccount(const sip::AccConfig& cfg)
 void registerAccount(const QString& user, const QString& password, int onlineId)
 {
     const sip::AccConfig cfg = AccountConfig(user, password);
-    sip::run([&] {
+    sip::runFor([&] {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (AddAccount(cfg) == sip::Success) {
                 sip::PresenceRecord pr; // person, no id, no activity, no note
@@ -94,7 +99,8 @@ void registerAccount(const QString& user, const QString& password, int onlineId)
                 return;
             }
         }
-    });
+    },
+        kWorkerBound);
 }
 
 } // namespace
@@ -168,23 +174,34 @@ void RegisterLoginAccount(const QString& user, const QString& password) { regist
 int UnregisterSipAccounts()
 {
     int status = sip::Success;
-    if (sip::accIsValid(SipAccountId)) {
-        sip::accSetOnlineStatus(SipAccountId, false);
+    bool current = false;
+    sip::Status reached = sip::runFor([&] {
+        current = sip::accIsValid(SipAccountId);
+        if (current)
+            sip::accSetOnlineStatus(SipAccountId, false);
+    },
+        kWorkerBound);
+    if (reached == sip::ETimedOut)
+        return reached;
+    if (current)
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        status = sip::accDel(SipAccountId);
-    }
-    int def = sip::accGetDefault();
-    if (sip::accIsValid(def))
-        status = sip::accDel(def);
-    return status;
+    reached = sip::runFor([&] {
+        if (current)
+            status = sip::accDel(SipAccountId);
+        int def = sip::accGetDefault();
+        if (sip::accIsValid(def))
+            status = sip::accDel(def);
+    },
+        kWorkerBound);
+    return reached == sip::ETimedOut ? reached : status;
 }
 
-void DestroySipStack() { sip::destroy(); }
+void DestroySipStack() { sip::destroyFor(kWorkerBound); }
 
 bool PlaceCall(const std::string& uri)
 {
     sip::Status st = sip::ENotInit;
-    sip::run([&] {
+    sip::runFor([&] {
         st = sip::verifySipUrl(uri);
         if (st == sip::Success) {
             sip::CallSetting setting = sip::callSettingDefault();
@@ -193,11 +210,15 @@ bool PlaceCall(const std::string& uri)
             const int account = sip::accIsValid(SipAccountId) ? SipAccountId : 0;
             st = sip::callMakeCall(account, uri, &setting, &SipCallId);
         }
-    });
+    },
+        kWorkerBound);
     return st == sip::Success;
 }
 
-void HangUpCall() { sip::callHangup(SipCallId, 0, nullptr); }
+void HangUpCall()
+{
+    sip::runFor([id = SipCallId] { sip::callHangup(id, 0, nullptr); }, kWorkerBound);
+}
 
 // Queued: nobody reads the result, and the engine calls after them find the level set.
 void SetSpeakerVolume(int position)

@@ -34,6 +34,10 @@ void RegisterSipAccount(const QString& user, const QString& password);
 void RegisterLoginAccount(const QString& user, const QString& password);
 // Sets SipAccountId offline, waits one second on the calling thread and deletes it; then
 // deletes the default account. Returns the status of the last deletion.
+//
+// The steps the windows take (adding and removing accounts, placing and ending a call, the
+// shut-down) wait at most two seconds for a SIP worker that is held up: the step then fails as
+// a refusal of the engine would, and what it asked never happens.
 int UnregisterSipAccounts();
 void DestroySipStack();
 

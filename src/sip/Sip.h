@@ -9,6 +9,7 @@
 // call directly. Text arguments are ANSI (GBK) byte strings.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,7 @@ enum : Status {
     EInvalidUri = 70008,
     EFailed = 70009,
     EBusy = 70010, // destroy called from inside a callback
+    ETimedOut = 70011, // runFor or destroyFor: the worker did not take the job up in time
 };
 
 constexpr int InvalidId = -1;
@@ -197,6 +199,14 @@ Status post(std::function<void()> job);
 // run one after the other, with no reply or timer of the library handled between them.
 // ENotInit, and job not run, when there is no engine.
 Status run(const std::function<void()>& job);
+// As run, for a caller that must not wait on a held-up worker (a window): waits at most `bound`
+// for the worker to take job up. A job not begun by then never runs and runFor returns
+// ETimedOut; so it does at once while an earlier abandoned job has not been reached. A job
+// begun is waited for.
+Status runFor(const std::function<void()>& job, std::chrono::milliseconds bound);
+// As destroy, with runFor's bound: ETimedOut leaves the engine to its worker (the process may
+// end without it; its folder goes at exit).
+Status destroyFor(std::chrono::milliseconds bound);
 
 // Transports. TLS is never available.
 Status transportCreate(TransportType type, const TransportConfig& cfg, int* transportId = nullptr);

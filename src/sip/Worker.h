@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -87,7 +89,70 @@ public:
         return result.get();
     }
 
+    // As call, but waits at most `bound` for the worker to take fn up: a fn not begun by then
+    // never runs, and callFor returns nothing. While such an abandoned fn has not been reached
+    // (the worker is still held up), callFor returns nothing at once. Once begun, fn is waited
+    // for, so it may use the caller's state.
+    template<class R>
+    std::optional<R> callFor(const std::function<R()>& fn, std::chrono::milliseconds bound, bool followUp = false)
+    {
+        if (onWorker())
+            return fn();
+        {
+            std::lock_guard l(m_mutex);
+            if (m_abandoned && !m_abandoned->reached)
+                return std::nullopt;
+        }
+        auto job = std::make_shared<BoundedJob>();
+        std::optional<R> result;
+        std::exception_ptr error;
+        enqueue([job, &fn, &result, &error] {
+            {
+                std::lock_guard l(job->mutex);
+                if (job->phase == BoundedJob::Abandoned) {
+                    job->reached = true;
+                    return;
+                }
+                job->phase = BoundedJob::Running;
+            }
+            try {
+                result = fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard l(job->mutex);
+                job->phase = BoundedJob::Done;
+            }
+            job->done.notify_all();
+        },
+            followUp);
+        std::unique_lock l(job->mutex);
+        if (!job->done.wait_for(l, bound, [&] { return job->phase != BoundedJob::Queued; })) {
+            job->phase = BoundedJob::Abandoned;
+            l.unlock();
+            std::lock_guard w(m_mutex);
+            m_abandoned = job;
+            return std::nullopt;
+        }
+        job->done.wait(l, [&] { return job->phase == BoundedJob::Done; });
+        if (error)
+            std::rethrow_exception(error);
+        return result;
+    }
+
 private:
+    struct BoundedJob {
+        enum Phase { Queued,
+            Running,
+            Done,
+            Abandoned };
+        std::mutex mutex;
+        std::condition_variable done;
+        Phase phase = Queued;
+        std::atomic<bool> reached{false}; // the worker came to it after it was abandoned
+    };
+
     void enqueue(std::function<void()> fn, bool followUp)
     {
         {
@@ -148,6 +213,7 @@ private:
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_queue;
     Waiter m_waiter;
+    std::shared_ptr<BoundedJob> m_abandoned; // the last job callFor gave up waiting for
     bool m_followUp = false; // a command in the queue was made with followUp
     bool m_stop = false;
 };

@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -538,6 +541,33 @@ TEST_F(CallFlow, ARefusedUriIsADiallingFailure)
     EXPECT_FALSE(sip::accIsValid(0));
     ASSERT_TRUE(runUntil([] { return label13().isEmpty(); }, 6s));
     // The next call works again.
+    dial(QString::fromStdString(g_fx.busy));
+    EXPECT_TRUE(runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s));
+}
+
+// A SIP worker held up (as by a message that keeps the library busy) does not freeze the window:
+// the call button gives up on it within its bound and shows the dialling failure; the call it
+// asked for never goes out, and the next call works once the worker is free again.
+TEST_F(CallFlow, AHeldUpWorkerFailsTheDialInsteadOfFreezingTheWindow)
+{
+    auto free = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ(sip::post([free] {
+        for (int i = 0; i < 6000 && !*free; ++i)
+            std::this_thread::sleep_for(10ms);
+    }),
+        sip::Success);
+    const size_t before = invites().size();
+    const auto t0 = std::chrono::steady_clock::now();
+    dial(QString::fromStdString(g_fx.answer));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, 20s) << "the window waited for the worker";
+    EXPECT_EQ(label13(), QStringLiteral("拨号失败"));
+    EXPECT_TRUE(callButtonShown());
+    *free = true;
+    EXPECT_EQ(sip::callGetCount(), 0u); // waits for the worker
+    runFor(1s);
+    EXPECT_EQ(invites().size(), before);
+    ASSERT_TRUE(runUntil([] { return label13().isEmpty(); }, 6s));
     dial(QString::fromStdString(g_fx.busy));
     EXPECT_TRUE(runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s));
 }

@@ -28,6 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 extern int DockHidden, DockAnimating, DockSavedTop, DockFirstMove;
 
 using namespace zuvi;
@@ -548,6 +553,30 @@ TEST_F(FrameSipTest, CloseTickedWithExitChoiceUnregistersAndEnds)
     EXPECT_FALSE(Form1->Visible());
     EXPECT_TRUE(waitFor([&] { return registrations("0") > 0; }, std::chrono::seconds(5)))
         << "no REGISTER with expiry 0 reached the softswitch";
+}
+
+// 退出 while the SIP worker is held up (as by a message that keeps the library busy): the
+// menu item and the shut-down each give up on the worker within their bound, and the program ends.
+TEST_F(FrameSipTest, ExitWhileTheWorkerIsHeldUpEndsTheProgram)
+{
+    startRun();
+    Form2->Hide();
+    registerLogin();
+    Form1->Show();
+    auto free = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ(sip::post([free] {
+        for (int i = 0; i < 6000 && !*free; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }),
+        sip::Success);
+    const auto t0 = std::chrono::steady_clock::now();
+    Form1->N10Click(nullptr);
+    EXPECT_TRUE(Application->Terminated());
+    endRun();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << "the shut-down waited for the worker";
+    // The engine the shut-down had to leave goes once its worker is free.
+    *free = true;
+    EXPECT_EQ(sip::destroy(), sip::Success);
 }
 
 TEST_F(FrameSipTest, ShutdownDuringCallUnregistersThenHangsUpThenDestroys)

@@ -13,6 +13,7 @@
 #include "platform/os/userstore.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Layout.h"
+#include "sip/Sip.h"
 #include "skin/SSButton.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,24 @@ TEST_F(LoginTest, SuccessfulLoginFillsWindowsAndStores)
     EXPECT_EQ(saved.lines, (QStringList{"13800000009", kPhone.toUpper()}));
     EXPECT_EQ(readValue("usr"), kPhone);
     EXPECT_EQ(readValue(kPhone), kPassword);
+}
+
+// A SIP server address whose port the library cannot hold (it crashed within a second of the
+// login) fails the account adds, as any failed add does, and the program goes on.
+TEST_F(LoginTest, ServerAddressWithAnOutOfRangePortFailsTheAccountAddsAndTheProgramGoesOn)
+{
+    const QString dir = home.path() + "/bad-server";
+    QDir().mkpath(dir);
+    ServiceSim bad{dir, QStringLiteral("127.0.0.1:2147483648")};
+    ASSERT_TRUE(bad.running());
+    createForms();
+    login(kPhone, kPassword);
+    EXPECT_EQ(Form2->FVosIp, "127.0.0.1:2147483648");
+    EXPECT_TRUE(Form1->Visible());
+    zuvi::test::pumpUntil([] { return false; }, 2000);
+    EXPECT_EQ(zuvi::sip::accGetCount(), 0u);
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
 }
 
 TEST_F(LoginTest, SwitchesDecideWhatIsRemembered)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -387,6 +389,42 @@ TEST_F(EngineTest, SipUrlCheck)
         EXPECT_EQ(sip::verifySipUrl(c.url) == sip::Success, c.ok) << c.url;
 }
 
+// A server address whose port is not 1 to 65535 (a Login reply's vos_ip of 127.0.0.1:2147483648
+// crashed the library at the registration) is refused at the add, as the URI check refuses it;
+// the engine goes on adding and calling.
+TEST_F(EngineTest, ServerPortOutOfRangeIsRefusedAtTheAddAndTheCall)
+{
+    const std::string digits19(19, '9'), digits3000(3000, '7');
+    struct Case {
+        std::string server;
+        bool ok;
+    };
+    const Case cases[] = {{"127.0.0.1:5060", true}, {"127.0.0.1:1", true}, {"127.0.0.1:65535", true}, {"127.0.0.1", true},
+        {"[::1]:5060", true}, {"host.test;transport=tcp", true}, {"127.0.0.1:5060;transport=udp", true},
+        {"127.0.0.1:2147483648", false}, {"127.0.0.1:4294967296", false}, {"127.0.0.1:65536", false}, {"127.0.0.1:0", false},
+        {"127.0.0.1:00000", false}, {"127.0.0.1:-1", false}, {"127.0.0.1:", false}, {"127.0.0.1:50a", false},
+        {"127.0.0.1:" + digits19, false}, {"127.0.0.1:" + digits3000, false}, {"[::1]:99999", false}, {":5060", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sip::verifySipUrl("sip:1@" + c.server) == sip::Success, c.ok) << c.server.substr(0, 40);
+        if (c.ok)
+            continue;
+        sip::AccConfig a = account("70001", "x");
+        a.regUri = "sip:" + c.server;
+        int id = 42;
+        EXPECT_EQ(sip::accAdd(a, false, &id), sip::EInvalidUri) << c.server.substr(0, 40);
+        a = account("70001", "x");
+        a.id = "sip:70001@" + c.server;
+        EXPECT_EQ(sip::accAdd(a, false, &id), sip::EInvalidUri) << c.server.substr(0, 40);
+        EXPECT_EQ(id, 42);
+    }
+    EXPECT_EQ(sip::accGetCount(), 0u);
+    int id = sip::InvalidId;
+    ASSERT_EQ(sip::accAdd(account("70001", "x"), false, &id), sip::Success);
+    int call = sip::InvalidId;
+    EXPECT_EQ(sip::callMakeCall(id, "sip:" + g_fx.answer + "@127.0.0.1:2147483648", nullptr, &call), sip::EInvalidUri);
+    EXPECT_EQ(call, sip::InvalidId);
+}
+
 // A job run on the worker makes its engine calls there, directly, and its caller waits for it.
 TEST_F(EngineTest, RunDoesItsStepsOnTheWorkerAndTheCallerWaits)
 {
@@ -520,6 +558,63 @@ TEST_F(EngineTest, AnsweredCallEndedEitherSideReads200)
         EXPECT_EQ(sip::callHangup(id, 0), sip::EInvalidArg); // the ended call is refused
     }
     EXPECT_EQ(ours("BYE").size(), 1u);
+}
+
+// Connections that a peer other than the softswitch holds open on the TCP port are bounded: the
+// engine ends those beyond its bound (their peer reads the end, the engine's sockets go), and the
+// softswitch's registration and calls go on.
+TEST_F(EngineTest, TcpConnectionsOfOtherPeersAreBoundedAndCallsGoOn)
+{
+    ASSERT_EQ(sip::transportCreate(sip::TransportType::Tcp, sip::transportConfigDefault()), sip::Success);
+    unsigned tcp = 0;
+    ASSERT_EQ(sip::transportGetPort(sip::TransportType::Tcp, &tcp), sip::Success);
+    m_acc = addRegistered(g_fx.sipId, g_fx.sipPw);
+    const auto openFiles = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d))
+                ++n;
+            closedir(d);
+        }
+        return n;
+    };
+    const int before = openFiles();
+
+    // One peer (127.0.0.2: the softswitch is 127.0.0.1) opens 300 connections and holds them.
+    constexpr int held = 300;
+    std::vector<int> socks;
+    for (int i = 0; i < held; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(static_cast<uint16_t>(tcp));
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << i;
+        socks.push_back(s);
+    }
+    const auto stillOpen = [&] {
+        int open = 0;
+        for (int s : socks) {
+            pollfd p{s, POLLIN, 0};
+            char c;
+            if (poll(&p, 1, 0) == 0 || recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+                ++open;
+        }
+        return open;
+    };
+    EXPECT_TRUE(waitFor([&] { return stillOpen() <= 32; }, 15s)) << stillOpen() << " of " << held << " still open";
+    // The engine's side of the ended ones is closed: the process holds the test's 300 sockets and
+    // the engine's few, not 300 more.
+    EXPECT_TRUE(waitFor([&] { return openFiles() < before + held + 100; }, 10s)) << openFiles() - before << " more files";
+
+    const int id = call(g_fx.answer);
+    EXPECT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Confirmed); }, 10s));
+    EXPECT_EQ(sip::callHangup(id, 0), sip::Success);
+    EXPECT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Disconnected); }));
+    for (int s : socks)
+        close(s);
 }
 
 TEST_F(EngineTest, CancelledUnknownAndBusyCalls)

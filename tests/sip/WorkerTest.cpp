@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -105,5 +107,40 @@ TEST(SipWorker, CommandsWaitingForFollowUpsDoNotStarveTheTicks)
     for (auto& c : callers)
         c.join();
     EXPECT_GE(ticks - before, 20);
+    worker.stop();
+}
+
+// A caller with a bound does not wait on a held-up worker: its job is dropped (a late start
+// would use the caller's state), later bounded calls fail at once until the worker reaches the
+// dropped job, and a job the worker has begun is waited for to its end.
+TEST(SipWorker, BoundedCallGivesUpOnAHeldUpWorkerAndItsJobNeverRuns)
+{
+    Worker worker;
+    worker.start([] { return 50ms; });
+    std::mutex gate;
+    std::unique_lock held(gate);
+    worker.post([&] { std::lock_guard l(gate); }); // holds the worker until released
+
+    const auto t0 = std::chrono::steady_clock::now();
+    auto caller = std::make_unique<int>(1);
+    std::optional<int> got = worker.callFor<int>([&] { return ++*caller; }, 200ms);
+    EXPECT_FALSE(got);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    caller.reset(); // the dropped job would now touch freed memory
+    std::atomic<bool> ran{false};
+    EXPECT_FALSE(worker.callFor<int>([&] { ran = true; return 0; }, 10s)) << "waited although the worker is still held";
+
+    held.unlock();
+    std::optional<int> after;
+    for (int i = 0; i < 1000 && !after; ++i) {
+        after = worker.callFor<int>([] { return 7; }, 10s);
+        if (!after)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(after, 7);
+    EXPECT_FALSE(ran);
+
+    // Begun before the bound ran out: waited for, however long it takes.
+    EXPECT_EQ(worker.callFor<int>([] { std::this_thread::sleep_for(300ms); return 3; }, 50ms), 3);
     worker.stop();
 }

@@ -1,4 +1,4 @@
-// Tests of the date-time, sleep and collation services (C locale; see locale_test.cpp for zh_CN).
+// Tests of the date-time, sleep and collation services (C locale; see LocaleTest.cpp for zh_CN).
 #include "services.h"
 
 #include <QElapsedTimer>

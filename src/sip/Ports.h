@@ -1,0 +1,15 @@
+// SIP engine: local ports and the local address of the route to a softswitch.
+#pragma once
+
+#include <string>
+
+namespace zuvi::sip {
+
+bool portFree(int sockType, unsigned port, const std::string& addr);
+// The local IPv4 address of the route to the host of a SIP URI ("sip:[user@]host[:port][;...]"),
+// as the kernel chooses it; empty when the host does not resolve or no route leads there.
+std::string localAddressToward(const std::string& uri);
+// The IPv4 address (text) of the host of a SIP URI; empty when it does not resolve.
+std::string addressOf(const std::string& uri);
+
+} // namespace zuvi::sip
