@@ -1378,6 +1378,7 @@ Status accAdd(const AccConfig& cfg, bool isDefault, int* accId)
             linphone_auth_info_unref(ai);
         }
         e.bindToward(reg.empty() ? id : reg);
+        addSoftswitch(reg.empty() ? id : reg); // its presence subscriptions reach the library
         if (linphone_core_add_proxy_config(e.core, acc) != 0) {
             linphone_proxy_config_unref(acc);
             return EFailed;
