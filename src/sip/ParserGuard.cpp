@@ -38,7 +38,14 @@
 // A second definition, of belle_sip_provider_dispatch_message, sees each message after the
 // channel has marked its first Via with the address it came from: a presence SUBSCRIBE from any
 // peer but the softswitch (addSoftswitch) is answered 403 there, where liblinphone would accept
-// it from anyone.
+// it from anyone. It also drops a request that matches a server transaction without a channel:
+// when an INVITE's TCP connection closes while the INVITE is pending, its transaction loses the
+// channel but stays (to repair the call), and a retransmission of the INVITE, over UDP or another
+// connection, made the transaction resend its last response through the null channel (SIGSEGV in
+// belle_sip_channel_queue_message). Dropped, the retransmission is absorbed. And it drops a
+// message whose SDP body parses without an origin line ("o="): liblinphone reads the origin of an
+// offer or answer unchecked (SIGSEGV in belle_sdp_origin_get_address). The body is complete only
+// here: the channel reads it after the parser has seen the headers.
 //
 // The start-line sscanf guard lives in the program (StartLineGuard.cpp): libc is in the global
 // scope, which libbellesip searches before the module's group.
@@ -47,6 +54,10 @@
 
 #include <belle-sip/belle-sip.h>
 #include <dlfcn.h>
+
+// Exported by libbellesip, declared in its private headers only.
+extern "C" belle_sip_server_transaction_t* belle_sip_provider_find_matching_server_transaction(belle_sip_provider_t* prov,
+    belle_sip_request_t* req);
 #include <netdb.h>
 
 #include <atomic>
@@ -58,7 +69,7 @@
 
 namespace {
 
-std::atomic<unsigned long> g_refused{0}, g_oversized{0}, g_strayCancels{0}, g_subscriptions{0};
+std::atomic<unsigned long> g_refused{0}, g_oversized{0}, g_strayCancels{0}, g_subscriptions{0}, g_orphans{0};
 
 constexpr size_t MaxHeaderLines = 128;
 constexpr size_t MaxHeaderLine = 4096;
@@ -252,6 +263,52 @@ bool strangersSubscription(belle_sip_message_t* msg)
     return g_softswitches.count(origin(request)) == 0;
 }
 
+// The head of belle-sip 5.1's transaction: its request and last response are read through the
+// library's functions to check the layout before the channel is read.
+struct TransactionHead {
+    belle_sip_object_t base;
+    belle_sip_provider_t* provider;
+    belle_sip_request_t* request;
+    belle_sip_response_t* lastResponse;
+    void* channel;
+};
+
+// A request that matches a server transaction that has lost its channel.
+bool orphanedRetransmission(belle_sip_provider_t* prov, belle_sip_message_t* msg)
+{
+    if (!BELLE_SIP_OBJECT_IS_INSTANCE_OF(msg, belle_sip_request_t))
+        return false;
+    belle_sip_server_transaction_t* t = belle_sip_provider_find_matching_server_transaction(prov, BELLE_SIP_REQUEST(msg));
+    if (!t)
+        return false;
+    auto* base = BELLE_SIP_TRANSACTION(t);
+    const auto* head = reinterpret_cast<const TransactionHead*>(t);
+    return head->request == belle_sip_transaction_get_request(base) && head->lastResponse == belle_sip_transaction_get_response(base)
+        && head->provider == prov && !head->channel;
+}
+
+// An SDP body that parses but has no origin.
+bool sdpWithoutOrigin(belle_sip_message_t* msg)
+{
+    auto* type = belle_sip_message_get_header_by_type(msg, belle_sip_header_content_type_t);
+    const char* main = type ? belle_sip_header_content_type_get_type(type) : nullptr;
+    const char* sub = type ? belle_sip_header_content_type_get_subtype(type) : nullptr;
+    if (!main || !sub || strcasecmp(main, "application") != 0 || strcasecmp(sub, "sdp") != 0)
+        return false;
+    const char* body = belle_sip_message_get_body(msg);
+    const size_t size = belle_sip_message_get_body_size(msg);
+    if (!body || size == 0)
+        return false;
+    const std::string text(body, strnlen(body, size));
+    belle_sdp_session_description_t* sdp = belle_sdp_session_description_parse(text.c_str());
+    if (!sdp)
+        return false;
+    belle_sip_object_ref(sdp);
+    const bool missing = belle_sdp_session_description_get_origin(sdp) == nullptr;
+    belle_sip_object_unref(sdp);
+    return missing;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispatch_message(belle_sip_provider_t* prov,
@@ -264,6 +321,16 @@ extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispat
         belle_sip_response_t* refusal = belle_sip_response_create_from_request(BELLE_SIP_REQUEST(msg), 403);
         if (refusal)
             belle_sip_provider_send_response(prov, refusal);
+        belle_sip_object_unref(msg);
+        return;
+    }
+    if (msg && orphanedRetransmission(prov, msg)) {
+        g_orphans.fetch_add(1, std::memory_order_relaxed);
+        belle_sip_object_unref(msg);
+        return;
+    }
+    if (msg && sdpWithoutOrigin(msg)) {
+        g_refused.fetch_add(1, std::memory_order_relaxed);
         belle_sip_object_unref(msg);
         return;
     }
@@ -282,6 +349,7 @@ extern "C" __attribute__((visibility("default"))) void zuvi_sip_guard_counts(zuv
     counts->oversized = g_oversized.load(std::memory_order_relaxed);
     counts->strayCancels = g_strayCancels.load(std::memory_order_relaxed);
     counts->subscriptions = g_subscriptions.load(std::memory_order_relaxed);
+    counts->orphans = g_orphans.load(std::memory_order_relaxed);
 }
 
 extern "C" __attribute__((visibility("default"))) const char* zuvi_sip_guard_problem()

@@ -32,6 +32,7 @@ struct GuardCounts {
     unsigned long oversized = 0; // messages whose headers are beyond any real peer's
     unsigned long strayCancels = 0; // CANCELs of no call the library holds
     unsigned long subscriptions = 0; // presence SUBSCRIBEs of peers other than the softswitch
+    unsigned long orphans = 0; // requests of a server transaction whose connection has gone
 };
 // Loads the engine module if it is not loaded yet (the module's counts are 0 without it).
 GuardCounts guardCounts();

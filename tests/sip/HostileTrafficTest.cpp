@@ -173,7 +173,7 @@ private:
                 say(std::to_string(h.calls) + " calls " + std::to_string(h.callLogs) + " logs");
             } else if (cmd == "guards") {
                 sip::GuardCounts g = sip::guardCounts();
-                say(std::to_string(g.startLines) + " " + std::to_string(g.refused) + " " + std::to_string(g.oversized) + " " + std::to_string(g.strayCancels) + " " + std::to_string(g.subscriptions));
+                say(std::to_string(g.startLines) + " " + std::to_string(g.refused) + " " + std::to_string(g.oversized) + " " + std::to_string(g.strayCancels) + " " + std::to_string(g.subscriptions) + " " + std::to_string(g.orphans));
             } else if (cmd == "objects") {
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
@@ -210,6 +210,16 @@ public:
     ~Sender() { close(m_sock); }
 
     unsigned port() const { return m_port; }
+
+    // Every datagram that has come to this socket, without waiting.
+    std::vector<std::string> drain() const
+    {
+        std::vector<std::string> all;
+        char buf[65536];
+        for (ssize_t n; (n = recv(m_sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            all.emplace_back(buf, size_t(n));
+        return all;
+    }
 
     // One datagram that came to this socket, or nothing within 100 ms.
     std::string receive() const
@@ -356,6 +366,161 @@ TEST(HostileTraffic, MalformedAndFuzzedMessagesLeaveTheEngineCalling)
     EXPECT_EQ(t.command("call"), "confirmed");
     EXPECT_EQ(t.command("quit", 10s), "");
     EXPECT_EQ(t.end(), "exit 0") << "the engine did not shut down cleanly";
+}
+
+// A TCP connection to the target held across messages; reset() ends it with an RST.
+class HeldConnection {
+public:
+    explicit HeldConnection(unsigned port)
+        : m_port(port)
+    { }
+    ~HeldConnection() { close(false); }
+
+    void send(const std::string& data)
+    {
+        if (m_sock < 0) {
+            m_sock = socket(AF_INET, SOCK_STREAM, 0);
+            timeval tv{1, 0};
+            setsockopt(m_sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<uint16_t>(m_port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(m_sock, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                close(false);
+                return;
+            }
+        }
+        if (::send(m_sock, data.data(), data.size(), MSG_NOSIGNAL) < 0)
+            close(false);
+    }
+
+    // What the target sent on the connection so far.
+    std::string received()
+    {
+        std::string all;
+        char buf[65536];
+        for (ssize_t n; m_sock >= 0 && (n = recv(m_sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            all.append(buf, size_t(n));
+        return all;
+    }
+
+    void close(bool reset)
+    {
+        if (m_sock < 0)
+            return;
+        if (reset) {
+            linger l{1, 0};
+            setsockopt(m_sock, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        ::close(m_sock);
+        m_sock = -1;
+    }
+
+private:
+    unsigned m_port;
+    int m_sock = -1;
+};
+
+// Sequences with state: dialogs and transactions that earlier messages opened, requests within
+// them, retransmissions over the other transport, responses to earlier requests, TCP connections
+// held and reset. The engine must answer throughout, place a call, and shut down cleanly.
+TEST(HostileTraffic, StatefulFuzzedSequencesLeaveTheEngineCalling)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    ASSERT_GT(t.tcp(), 0u);
+    Sender out;
+    HeldConnection held(t.tcp());
+    const unsigned seed = envNumber("ZUVI_SIP_FUZZ_SEED", 3), count = envNumber("ZUVI_SIP_STATEFUL_COUNT", 3000);
+    test::StatefulSipFuzzer fuzz(seed, t.udp(), out.port());
+    std::vector<std::string> recent;
+    for (unsigned i = 0; i < count && t.alive(); ++i) {
+        for (const std::string& reply : out.drain())
+            fuzz.observe(reply);
+        for (std::string tcp = held.received(); !tcp.empty(); tcp.clear())
+            fuzz.observe(tcp);
+        test::StatefulSipFuzzer::Step step = fuzz.next();
+        recent.push_back(step.data);
+        if (recent.size() > 300)
+            recent.erase(recent.begin());
+        switch (step.via) {
+        case test::StatefulSipFuzzer::Via::Udp:
+            out.udp(t.udp(), step.data);
+            break;
+        case test::StatefulSipFuzzer::Via::TcpOnce:
+            Sender::tcp(t.tcp(), step.data);
+            break;
+        case test::StatefulSipFuzzer::Via::TcpHeld:
+            held.send(step.data);
+            break;
+        case test::StatefulSipFuzzer::Via::TcpReset:
+            held.send(step.data);
+            std::this_thread::sleep_for(2ms);
+            held.close(true);
+            break;
+        }
+        if (i % 100 == 99 && t.alive()) {
+            ASSERT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering (seed " << seed << ", message " << i << ")";
+        }
+    }
+    held.close(false);
+    if (t.alive()) {
+        EXPECT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering after the fuzzing";
+    }
+    if (!t.alive()) {
+        std::string dump = g_home->dir() + "/../sip-stateful-fuzz-last.txt";
+        std::ofstream f(dump, std::ios::binary);
+        for (auto& m : recent)
+            f << "=====\n"
+              << m << "\n";
+        FAIL() << "engine ended (" << t.end() << ") under stateful fuzzing, seed " << seed << "; last messages in " << dump;
+    }
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0") << "the engine did not shut down cleanly";
+}
+
+// The two crashes the stateful fuzzing found. An INVITE pending on a TCP connection that is reset
+// keeps its transaction without a channel; its retransmission over UDP made the transaction resend
+// its 100 through the null channel (SIGSEGV in belle_sip_channel_queue_message). An offer without
+// an origin line made liblinphone read a null origin (SIGSEGV in belle_sdp_origin_get_address).
+TEST(HostileTraffic, RetransmissionAfterAResetAndOfferWithoutOriginLeaveTheEngineCalling)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    const std::string me = "127.0.0.1:" + std::to_string(out.port());
+    auto invite = [&](const std::string& id, const std::string& sdp, const std::string& transport = "UDP") {
+        return "INVITE sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\nVia: SIP/2.0/" + transport + " " + me + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + id + "@" + me + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 INVITE\r\nContact: <sip:1@" + me + ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+    };
+    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    auto orphans = [&] {
+        std::istringstream counts(t.command("guards"));
+        unsigned long c[6] = {};
+        for (unsigned long& v : c)
+            counts >> v;
+        return c[5];
+    };
+    const unsigned long before = orphans();
+    const std::string pending = invite("reset1", offer, "TCP");
+    HeldConnection held(t.tcp());
+    held.send(pending);
+    ASSERT_TRUE(waitFor([&] { return held.received().find("SIP/2.0 100") != std::string::npos; }, 5s));
+    held.close(true);
+    std::this_thread::sleep_for(300ms);
+    out.udp(t.udp(), pending);
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    ASSERT_TRUE(t.alive()) << "killed by the retransmission: " << t.end();
+    EXPECT_GT(orphans(), before) << "the retransmission reached the transaction";
+
+    const std::string noOrigin = "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    out.udp(t.udp(), invite("noorigin1", noOrigin));
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    ASSERT_TRUE(t.alive()) << "killed by an offer without an origin: " << t.end();
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
 }
 
 // An INVITE (with an offer), CANCEL or ACK of the call `id` from `out` to the target's UDP port,
