@@ -54,18 +54,17 @@
 
 #include <belle-sip/belle-sip.h>
 #include <dlfcn.h>
-
-// Exported by libbellesip, declared in its private headers only.
-extern "C" belle_sip_server_transaction_t* belle_sip_provider_find_matching_server_transaction(belle_sip_provider_t* prov,
-    belle_sip_request_t* req);
 #include <netdb.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <strings.h>
+
+// Exported by libbellesip, declared in its private headers only.
+extern "C" belle_sip_server_transaction_t* belle_sip_provider_find_matching_server_transaction(belle_sip_provider_t* prov,
+    belle_sip_request_t* req);
 
 namespace {
 
@@ -96,14 +95,16 @@ bool oversized(const char* buff, size_t length)
             // The Request-URI up to its headers: its parameters cost the parser the square of
             // their length. A status line's reason phrase costs nothing.
             const char* uri = static_cast<const char*>(std::memchr(line, ' ', size));
-            if (uri && std::strncmp(line, "SIP/", 4) != 0) {
+            if (uri && !(size >= 4 && std::memcmp(line, "SIP/", 4) == 0)) {
                 const char* uriEnd = uri + 1;
                 while (uriEnd < next && *uriEnd != ' ' && *uriEnd != '?' && *uriEnd != '\r' && *uriEnd != '\n')
                     ++uriEnd;
                 if (size_t(uriEnd - uri - 1) > MaxUriPart)
                     return true;
             }
-        } else if (size > MaxHeaderLine || (size > 2 && ++lines > MaxHeaderLines)) {
+        } else if (size == 1 || (size == 2 && line[0] == '\r')) {
+            break; // the blank line: a body is no header
+        } else if (size > MaxHeaderLine || ++lines > MaxHeaderLines) {
             return true;
         }
         for (const char* p = line; p < next; ++p) {
