@@ -1,5 +1,6 @@
 // SIP engine: the accounts: adding, removing and finding them.
 #include "Engine.h"
+#include "ParserGuard.h"
 #include "Text.h"
 #include "Uris.h"
 
@@ -66,6 +67,7 @@ Status accAdd(const AccConfig& cfg, bool isDefault, int* accId)
             linphone_auth_info_unref(ai);
         }
         e.bindToward(reg.empty() ? id : reg);
+        addSoftswitch(reg.empty() ? id : reg); // its presence subscriptions reach the library
         e.noteSoftswitch(reg.empty() ? id : reg);
         if (linphone_core_add_proxy_config(e.core, acc) != 0) {
             linphone_proxy_config_unref(acc);

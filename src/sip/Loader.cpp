@@ -36,9 +36,20 @@ std::vector<std::function<void()>> g_early; // posted while the module loads
 bool g_held = false; // the load waits (holdModuleLoad)
 std::condition_variable g_release;
 
-bool guarded(const EngineApi* e)
+void* g_module = nullptr;
+
+// What of the guards is not in effect ("" when all are).
+std::string problem(const EngineApi* e)
 {
-    return e && startLineGuardActive() && e->messageParserGuarded();
+    if (!e || !g_module)
+        return "the engine module is not loaded";
+    std::string p = startLineGuardProblem();
+    using Problem = const char* (*)();
+    auto moduleProblem = reinterpret_cast<Problem>(dlsym(g_module, "zuvi_sip_guard_problem"));
+    const char* m = moduleProblem ? moduleProblem() : "the engine module has no guard";
+    if (*m)
+        p += (p.empty() ? "" : "; ") + std::string(m);
+    return p;
 }
 
 // The module beside the program's binaries (bin/../lib/zuvi, installed or built), else where
@@ -58,8 +69,9 @@ const EngineApi* openModule()
         using Entry = const EngineApi* (*)();
         if (auto entry = reinterpret_cast<Entry>(dlsym(module, "zuvi_sip_engine_api"))) {
             const EngineApi* e = entry();
-            if (!guarded(e))
-                std::fputs("zuvi: SIP parser guard not in effect (the library does not call it)\n", stderr);
+            g_module = module;
+            if (std::string p = problem(e); !p.empty())
+                std::fprintf(stderr, "zuvi: SIP parser guard not in effect: %s\n", p.c_str());
             return e;
         }
         dlclose(module);
@@ -87,7 +99,24 @@ const EngineApi* api()
 
 bool parserGuardActive()
 {
-    return guarded(api());
+    return parserGuardProblem().empty();
+}
+
+std::string parserGuardProblem()
+{
+    const EngineApi* e = api();
+    return problem(e);
+}
+
+GuardCounts guardCounts()
+{
+    GuardCounts c;
+    api();
+    using Counts = void (*)(GuardCounts*);
+    if (auto counts = g_module ? reinterpret_cast<Counts>(dlsym(g_module, "zuvi_sip_guard_counts")) : nullptr)
+        counts(&c);
+    c.startLines = startLineCount();
+    return c;
 }
 
 Config configDefault() { return Config{}; }

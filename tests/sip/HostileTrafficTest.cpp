@@ -12,7 +12,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <set>
+#include <sstream>
 
 using namespace zuvi;
 using namespace std::chrono_literals;
@@ -67,6 +69,7 @@ public:
         m_in = toChild[1];
         m_out = fromChild[0];
         std::string ports = readLine(m_out, 10s);
+        EXPECT_EQ(ports.rfind("guard: ", 0), std::string::npos) << ports;
         std::sscanf(ports.c_str(), "%u %u", &m_udp, &m_tcp);
     }
     ~Target()
@@ -128,7 +131,11 @@ private:
             std::string line = s + "\n";
             return write(out, line.data(), line.size()) == ssize_t(line.size());
         };
-        if (!sip::parserGuardActive() || sip::create() != sip::Success || sip::init(sip::configDefault()) != sip::Success || sip::start() != sip::Success)
+        if (std::string problem = sip::parserGuardProblem(); !problem.empty()) {
+            say("guard: " + problem);
+            return 2;
+        }
+        if (sip::create() != sip::Success || sip::init(sip::configDefault()) != sip::Success || sip::start() != sip::Success)
             return 2;
         sip::transportCreate(sip::TransportType::Udp, sip::transportConfigDefault());
         sip::transportCreate(sip::TransportType::Tcp, sip::transportConfigDefault());
@@ -164,6 +171,9 @@ private:
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
                 say(std::to_string(h.calls) + " calls " + std::to_string(h.callLogs) + " logs");
+            } else if (cmd == "guards") {
+                sip::GuardCounts g = sip::guardCounts();
+                say(std::to_string(g.startLines) + " " + std::to_string(g.refused) + " " + std::to_string(g.oversized) + " " + std::to_string(g.strayCancels) + " " + std::to_string(g.subscriptions) + " " + std::to_string(g.orphans));
             } else if (cmd == "objects") {
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
@@ -200,6 +210,16 @@ public:
     ~Sender() { close(m_sock); }
 
     unsigned port() const { return m_port; }
+
+    // Every datagram that has come to this socket, without waiting.
+    std::vector<std::string> drain() const
+    {
+        std::vector<std::string> all;
+        char buf[65536];
+        for (ssize_t n; (n = recv(m_sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            all.emplace_back(buf, size_t(n));
+        return all;
+    }
 
     // One datagram that came to this socket, or nothing within 100 ms.
     std::string receive() const
@@ -348,6 +368,161 @@ TEST(HostileTraffic, MalformedAndFuzzedMessagesLeaveTheEngineCalling)
     EXPECT_EQ(t.end(), "exit 0") << "the engine did not shut down cleanly";
 }
 
+// A TCP connection to the target held across messages; reset() ends it with an RST.
+class HeldConnection {
+public:
+    explicit HeldConnection(unsigned port)
+        : m_port(port)
+    { }
+    ~HeldConnection() { close(false); }
+
+    void send(const std::string& data)
+    {
+        if (m_sock < 0) {
+            m_sock = socket(AF_INET, SOCK_STREAM, 0);
+            timeval tv{1, 0};
+            setsockopt(m_sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<uint16_t>(m_port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(m_sock, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                close(false);
+                return;
+            }
+        }
+        if (::send(m_sock, data.data(), data.size(), MSG_NOSIGNAL) < 0)
+            close(false);
+    }
+
+    // What the target sent on the connection so far.
+    std::string received()
+    {
+        std::string all;
+        char buf[65536];
+        for (ssize_t n; m_sock >= 0 && (n = recv(m_sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            all.append(buf, size_t(n));
+        return all;
+    }
+
+    void close(bool reset)
+    {
+        if (m_sock < 0)
+            return;
+        if (reset) {
+            linger l{1, 0};
+            setsockopt(m_sock, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        ::close(m_sock);
+        m_sock = -1;
+    }
+
+private:
+    unsigned m_port;
+    int m_sock = -1;
+};
+
+// Sequences with state: dialogs and transactions that earlier messages opened, requests within
+// them, retransmissions over the other transport, responses to earlier requests, TCP connections
+// held and reset. The engine must answer throughout, place a call, and shut down cleanly.
+TEST(HostileTraffic, StatefulFuzzedSequencesLeaveTheEngineCalling)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    ASSERT_GT(t.tcp(), 0u);
+    Sender out;
+    HeldConnection held(t.tcp());
+    const unsigned seed = envNumber("ZUVI_SIP_FUZZ_SEED", 3), count = envNumber("ZUVI_SIP_STATEFUL_COUNT", 3000);
+    test::StatefulSipFuzzer fuzz(seed, t.udp(), out.port());
+    std::vector<std::string> recent;
+    for (unsigned i = 0; i < count && t.alive(); ++i) {
+        for (const std::string& reply : out.drain())
+            fuzz.observe(reply);
+        for (std::string tcp = held.received(); !tcp.empty(); tcp.clear())
+            fuzz.observe(tcp);
+        test::StatefulSipFuzzer::Step step = fuzz.next();
+        recent.push_back(step.data);
+        if (recent.size() > 300)
+            recent.erase(recent.begin());
+        switch (step.via) {
+        case test::StatefulSipFuzzer::Via::Udp:
+            out.udp(t.udp(), step.data);
+            break;
+        case test::StatefulSipFuzzer::Via::TcpOnce:
+            Sender::tcp(t.tcp(), step.data);
+            break;
+        case test::StatefulSipFuzzer::Via::TcpHeld:
+            held.send(step.data);
+            break;
+        case test::StatefulSipFuzzer::Via::TcpReset:
+            held.send(step.data);
+            std::this_thread::sleep_for(2ms);
+            held.close(true);
+            break;
+        }
+        if (i % 100 == 99 && t.alive()) {
+            ASSERT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering (seed " << seed << ", message " << i << ")";
+        }
+    }
+    held.close(false);
+    if (t.alive()) {
+        EXPECT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering after the fuzzing";
+    }
+    if (!t.alive()) {
+        std::string dump = g_home->dir() + "/../sip-stateful-fuzz-last.txt";
+        std::ofstream f(dump, std::ios::binary);
+        for (auto& m : recent)
+            f << "=====\n"
+              << m << "\n";
+        FAIL() << "engine ended (" << t.end() << ") under stateful fuzzing, seed " << seed << "; last messages in " << dump;
+    }
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0") << "the engine did not shut down cleanly";
+}
+
+// The two crashes the stateful fuzzing found. An INVITE pending on a TCP connection that is reset
+// keeps its transaction without a channel; its retransmission over UDP made the transaction resend
+// its 100 through the null channel (SIGSEGV in belle_sip_channel_queue_message). An offer without
+// an origin line made liblinphone read a null origin (SIGSEGV in belle_sdp_origin_get_address).
+TEST(HostileTraffic, RetransmissionAfterAResetAndOfferWithoutOriginLeaveTheEngineCalling)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    const std::string me = "127.0.0.1:" + std::to_string(out.port());
+    auto invite = [&](const std::string& id, const std::string& sdp, const std::string& transport = "UDP") {
+        return "INVITE sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\nVia: SIP/2.0/" + transport + " " + me + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + id + "@" + me + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 INVITE\r\nContact: <sip:1@" + me + ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+    };
+    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    auto orphans = [&] {
+        std::istringstream counts(t.command("guards"));
+        unsigned long c[6] = {};
+        for (unsigned long& v : c)
+            counts >> v;
+        return c[5];
+    };
+    const unsigned long before = orphans();
+    const std::string pending = invite("reset1", offer, "TCP");
+    HeldConnection held(t.tcp());
+    held.send(pending);
+    ASSERT_TRUE(waitFor([&] { return held.received().find("SIP/2.0 100") != std::string::npos; }, 5s));
+    held.close(true);
+    std::this_thread::sleep_for(300ms);
+    out.udp(t.udp(), pending);
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    ASSERT_TRUE(t.alive()) << "killed by the retransmission: " << t.end();
+    EXPECT_GT(orphans(), before) << "the retransmission reached the transaction";
+
+    const std::string noOrigin = "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    out.udp(t.udp(), invite("noorigin1", noOrigin));
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    ASSERT_TRUE(t.alive()) << "killed by an offer without an origin: " << t.end();
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
+}
+
 // An INVITE (with an offer), CANCEL or ACK of the call `id` from `out` to the target's UDP port,
 // from the user `user` (the id when empty). An ACK acknowledges the INVITE's final answer.
 void sendRequest(const Sender& out, unsigned port, const std::string& method, const std::string& id, const std::string& user = {})
@@ -357,6 +532,133 @@ void sendRequest(const Sender& out, unsigned port, const std::string& method, co
     std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + (user.empty() ? id : user) + "@" + from + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + (method == "ACK" ? "INVITE" : method) + "\r\nContact: <sip:1@" + from + ">\r\n";
     m += method == "INVITE" ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp : "Content-Length: 0\r\n\r\n";
     out.udp(port, m);
+}
+
+// A request from `out`: `method` to `uri` (the target's number when empty), with `headers` added
+// before its Content-Length, and its Call-ID `id`.
+std::string request(const Sender& out, unsigned port, const std::string& method, const std::string& id, const std::string& headers,
+    const std::string& uri = {})
+{
+    const std::string from = "127.0.0.1:" + std::to_string(out.port());
+    return method + " " + (uri.empty() ? "sip:80001@127.0.0.1:" + std::to_string(port) : uri) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + id + "@" + from + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + method + "\r\nContact: <sip:1@" + from + ">\r\n" + headers + "Content-Length: 0\r\n\r\n";
+}
+
+// The status line of the first final answer to the Call-ID `id` that comes to `out` within
+// `timeout` ("" for none).
+std::string finalAnswer(const Sender& out, const std::string& id, std::chrono::milliseconds timeout)
+{
+    for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
+        std::string reply = out.receive();
+        if (reply.find("\r\nCall-ID: " + id + "\r\n") == std::string::npos || reply.rfind("SIP/2.0 1", 0) == 0)
+            continue;
+        return reply.substr(0, reply.find("\r\n"));
+    }
+    return {};
+}
+
+// A presence SUBSCRIBE without an Expires that is a number made liblinphone dereference a null
+// header as it accepted it (SIGSEGV), over UDP or TCP; with one, any stranger was accepted (200).
+// The first are dropped, a stranger's subscription is refused, and the engine goes on calling.
+TEST(HostileTraffic, PresenceSubscriptionsOfStrangersAreRefused)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    const std::string presence = "Event: presence\r\nAccept: application/pidf+xml\r\n";
+    int n = 0;
+    for (const char* expires : {"", "Expires: abc\r\n", "Expires: -1\r\n", "Expires: \r\n"}) {
+        const std::string id = "sub" + std::to_string(n++);
+        const std::string m = request(out, t.udp(), "SUBSCRIBE", id, presence + expires);
+        out.udp(t.udp(), m);
+        Sender::tcp(t.tcp(), m);
+        EXPECT_EQ(finalAnswer(out, id, 1s), "") << "answered, with " << expires;
+        ASSERT_TRUE(t.alive()) << "killed by a SUBSCRIBE with '" << expires << "': " << t.end();
+    }
+    for (const char* event : {"presence", "Presence", "presence;id=7"}) {
+        const std::string id = "sub" + std::to_string(n++);
+        out.udp(t.udp(), request(out, t.udp(), "SUBSCRIBE", id, std::string("Event: ") + event + "\r\nExpires: 60\r\n"));
+        EXPECT_EQ(finalAnswer(out, id, 5s), "SIP/2.0 403 Forbidden") << "Event: " << event;
+    }
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
+}
+
+// The library's parser takes time in the square of a host's length and grows with the number of
+// headers: one OPTIONS with a 10 KB Via host kept the engine from answering for about 30 s, 60 KB
+// for minutes. Such messages are dropped unparsed, and the engine answers the next peer at once.
+TEST(HostileTraffic, HeadersBeyondAnyPeersAreDroppedUnparsed)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    const std::string me = "127.0.0.1:" + std::to_string(out.port());
+    const std::string host(60000, 'h'), host10(10000, 'h');
+    std::string vias;
+    for (int i = 0; i < 1000; ++i)
+        vias += "Via: SIP/2.0/UDP " + me + ";branch=z9hG4bKv" + std::to_string(i) + "\r\n";
+    const std::string hostile[] = {
+        "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + host + ";branch=z9hG4bKa\r\nFrom: <sip:1@127.0.0.1>;tag=a\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: long1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+        "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + me + ";branch=z9hG4bKb\r\nFrom: <sip:1@" + host10 + ">;tag=b\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: long2\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+        request(out, t.udp(), "OPTIONS", "long3", "Contact: <sip:1@" + host10 + ">\r\n"),
+        request(out, t.udp(), "OPTIONS", "long4", vias),
+        request(out, t.udp(), "OPTIONS", "long5", "", "sip:80001@127.0.0.1;" + std::string(3000, 'p')),
+    };
+    for (const std::string& m : hostile)
+        out.udp(t.udp(), m);
+    // Without the bounds the first alone kept the engine busy for minutes.
+    EXPECT_TRUE(Sender::answers(t.udp(), 10s)) << "the engine is still parsing";
+    ASSERT_TRUE(t.alive());
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
+}
+
+// The start-line search read at most 2048 bytes of a line: a request whose Request-URI is longer
+// was never found, and went unanswered. A 3.5 KB one is answered as any other.
+TEST(HostileTraffic, LongRequestUriIsAnswered)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    std::string pad;
+    while (pad.size() < 3500)
+        pad += "abcdefghi.";
+    const std::string uri = "sip:80001@127.0.0.1:" + std::to_string(t.udp()) + "?X-Pad=" + pad;
+    out.udp(t.udp(), request(out, t.udp(), "OPTIONS", "longuri1", "", uri));
+    EXPECT_EQ(finalAnswer(out, "longuri1", 5s), "SIP/2.0 200 Ok");
+    Sender::tcp(t.tcp(), request(out, t.udp(), "OPTIONS", "longuri2", "", uri));
+    EXPECT_TRUE(t.alive());
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
+}
+
+// Every guard acts on the traffic meant for it; a library update that bypasses one fails here.
+TEST(HostileTraffic, EveryGuardActsOnItsTraffic)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    auto counts = [&] {
+        std::array<unsigned long, 5> c{};
+        std::istringstream(t.command("guards")) >> c[0] >> c[1] >> c[2] >> c[3] >> c[4];
+        return c;
+    };
+    const auto before = counts();
+    out.udp(t.udp(), "SIP/2.0 200 OK\r\n\r\n"); // start line, and a message without headers
+    out.udp(t.udp(), request(out, t.udp(), "OPTIONS", "g1", "X-Long: " + std::string(5000, 'x') + "\r\n"));
+    out.udp(t.udp(), request(out, t.udp(), "CANCEL", "g2", ""));
+    out.udp(t.udp(), request(out, t.udp(), "SUBSCRIBE", "g3", "Event: presence\r\nExpires: 60\r\n"));
+    EXPECT_EQ(finalAnswer(out, "g3", 5s), "SIP/2.0 403 Forbidden");
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    const auto after = counts();
+    const char* names[] = {"start line", "unsafe message", "oversized headers", "stray CANCEL", "stranger's subscription"};
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_GT(after[i], before[i]) << "the " << names[i] << " guard did not act";
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
 }
 
 // A flood of INVITEs each cancelled at once leaves the library holding neither a call nor a call

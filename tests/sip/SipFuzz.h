@@ -218,4 +218,198 @@ private:
     std::string m_prefix;
 };
 
+// Sequences with state: requests that open dialogs and transactions, requests within them (ACK,
+// CANCEL, BYE, re-INVITE, ...) with the To tag the target answered with, retransmissions of earlier
+// messages over either transport, responses to earlier requests, and light mutations of all of
+// these (no REFER: nothing may make the target call out); each step says how it goes (a datagram, a connection of its own, the held connection, or
+// the held connection reset right after it).
+class StatefulSipFuzzer {
+public:
+    enum class Via { Udp,
+        TcpOnce,
+        TcpHeld,
+        TcpReset };
+    struct Step {
+        std::string data;
+        Via via;
+    };
+
+    StatefulSipFuzzer(std::uint32_t seed, unsigned targetPort, unsigned sourcePort)
+        : m_rng(seed)
+        , m_plain(seed * 7919u + 1u, targetPort, sourcePort)
+        , m_target(std::to_string(targetPort))
+        , m_me("127.0.0.1:" + std::to_string(sourcePort))
+    { }
+
+    // A message the target sent: its To tag joins the dialog of its Call-ID.
+    void observe(const std::string& message)
+    {
+        const std::string callId = header(message, "Call-ID"), to = header(message, "To");
+        const size_t tag = to.find(";tag=");
+        if (tag == std::string::npos)
+            return;
+        for (Dialog& d : m_dialogs)
+            if (d.callId == callId)
+                d.toTag = to.substr(tag + 5, to.find(';', tag + 5) - tag - 5);
+        m_heard.push_back(message);
+        if (m_heard.size() > 50)
+            m_heard.erase(m_heard.begin());
+    }
+
+    Step next()
+    {
+        Step step{{}, via()};
+        const unsigned kind = pick(100);
+        if (m_dialogs.empty() || kind < 25)
+            step.data = open();
+        else if (kind < 50)
+            step.data = within(m_dialogs[pick(unsigned(m_dialogs.size()))]);
+        else if (kind < 62 && !m_sent.empty())
+            step.data = m_sent[pick(unsigned(m_sent.size()))];
+        else if (kind < 77)
+            step.data = response(m_dialogs[pick(unsigned(m_dialogs.size()))]);
+        else if (kind < 82 && !m_heard.empty())
+            step.data = m_heard[pick(unsigned(m_heard.size()))];
+        else if (kind < 90)
+            step.data = m_plain.next();
+        else
+            step.data = within(m_dialogs[pick(unsigned(m_dialogs.size()))]);
+        if (pick(5) == 0)
+            mutate(step.data);
+        if (step.via == Via::TcpReset && pick(3) == 0)
+            step.data.resize(pick(unsigned(step.data.size()) + 1)); // cut off by the reset
+        m_sent.push_back(step.data);
+        if (m_sent.size() > 200)
+            m_sent.erase(m_sent.begin() + long(pick(200)));
+        return step;
+    }
+
+private:
+    struct Dialog {
+        std::string callId, fromTag, toTag, branch, method;
+        unsigned cseq = 1;
+    };
+
+    unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(m_rng); }
+
+    Via via()
+    {
+        const unsigned r = pick(20);
+        return r < 12 ? Via::Udp : r < 15 ? Via::TcpOnce
+            : r < 18                      ? Via::TcpHeld
+                                          : Via::TcpReset;
+    }
+
+    static std::string header(const std::string& m, const std::string& name)
+    {
+        const size_t at = m.find("\r\n" + name + ": ");
+        if (at == std::string::npos)
+            return {};
+        const size_t begin = at + name.size() + 4;
+        return m.substr(begin, m.find("\r\n", begin) - begin);
+    }
+
+    std::string sdp() const
+    {
+        return "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0 8\r\n";
+    }
+
+    std::string message(const std::string& start, const Dialog& d, const std::string& branch, unsigned cseq, const std::string& method,
+        bool withToTag, const std::string& extra, bool body)
+    {
+        std::string m = start + "\r\nVia: SIP/2.0/UDP " + m_me + ";branch=" + branch + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:13900000009@" + m_me + ">;tag=" + d.fromTag + "\r\nTo: <sip:80001@127.0.0.1>" + (withToTag && !d.toTag.empty() ? ";tag=" + d.toTag : std::string()) + "\r\nCall-ID: " + d.callId + "\r\nCSeq: " + std::to_string(cseq) + " " + method + "\r\nContact: <sip:13900000009@" + m_me + ">\r\n" + extra;
+        const std::string b = body ? sdp() : std::string();
+        if (body)
+            m += "Content-Type: application/sdp\r\n";
+        return m + "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b;
+    }
+
+    std::string requestLine(const std::string& method) const { return method + " sip:80001@127.0.0.1:" + m_target + " SIP/2.0"; }
+
+    std::string open()
+    {
+        static const char* methods[] = {"INVITE", "INVITE", "INVITE", "OPTIONS", "SUBSCRIBE", "REGISTER", "MESSAGE", "NOTIFY", "PUBLISH"};
+        Dialog d;
+        d.method = methods[pick(std::size(methods))];
+        d.callId = "st" + std::to_string(++m_n);
+        d.fromTag = "f" + std::to_string(m_n);
+        d.branch = "z9hG4bKst" + std::to_string(m_n);
+        std::string extra;
+        if (d.method == "SUBSCRIBE" || d.method == "NOTIFY" || d.method == "PUBLISH")
+            extra = std::string("Event: ") + (pick(2) ? "presence" : "dialog") + "\r\nExpires: " + std::to_string(pick(3) * 60) + "\r\n";
+        if (d.method == "INVITE" && pick(3) == 0)
+            extra = "Supported: 100rel, timer\r\nSession-Expires: 90\r\n";
+        m_dialogs.push_back(d);
+        if (m_dialogs.size() > 40)
+            m_dialogs.erase(m_dialogs.begin() + long(pick(40)));
+        return message(requestLine(d.method), d, d.branch, d.cseq, d.method, false, extra, d.method == "INVITE");
+    }
+
+    std::string within(Dialog& d)
+    {
+        static const char* methods[] = {"ACK", "CANCEL", "BYE", "INVITE", "UPDATE", "PRACK", "INFO", "NOTIFY", "SUBSCRIBE", "OPTIONS"};
+        const std::string method = methods[pick(std::size(methods))];
+        if (method == "CANCEL" || (method == "ACK" && pick(2) == 0)) // the INVITE's transaction
+            return message(requestLine(method), d, d.branch, d.cseq, method, method == "ACK", "", false);
+        const std::string branch = "z9hG4bKin" + std::to_string(++m_n);
+        d.cseq += pick(3);
+        std::string extra = method == "PRACK" ? "RAck: 1 " + std::to_string(d.cseq) + " INVITE\r\n" : "";
+        if (method == "NOTIFY" || method == "SUBSCRIBE")
+            extra += "Event: presence\r\nSubscription-State: active\r\nExpires: 60\r\n";
+        return message(requestLine(method), d, branch, d.cseq, method, pick(4) != 0, extra, method == "INVITE" || method == "UPDATE");
+    }
+
+    std::string response(Dialog& d)
+    {
+        static const int codes[] = {100, 180, 183, 200, 202, 302, 401, 407, 481, 486, 487, 491, 500, 603, 699};
+        const int code = codes[pick(std::size(codes))];
+        const std::string method = pick(3) ? d.method : "BYE";
+        const std::string extra = code == 401 ? "WWW-Authenticate: Digest realm=\"zuvi\", nonce=\"" + d.callId + "\"\r\n" : "";
+        return message("SIP/2.0 " + std::to_string(code) + " X", d, pick(4) ? d.branch : "z9hG4bKr" + std::to_string(++m_n), d.cseq, method, true, extra,
+            code / 100 == 2 && method == "INVITE");
+    }
+
+    void mutate(std::string& m)
+    {
+        switch (pick(5)) {
+        case 0: { // drop a header line
+            size_t at = m.find("\r\n", pick(unsigned(m.size()) + 1));
+            if (at != std::string::npos) {
+                size_t end = m.find("\r\n", at + 2);
+                if (end != std::string::npos && end > at + 2)
+                    m.erase(at, end - at);
+            }
+            break;
+        }
+        case 1: // another dialog's Call-ID
+            if (!m_dialogs.empty()) {
+                size_t at = m.find("Call-ID: ");
+                if (at != std::string::npos)
+                    m.replace(at + 9, m.find("\r\n", at) - at - 9, m_dialogs[pick(unsigned(m_dialogs.size()))].callId);
+            }
+            break;
+        case 2: { // another CSeq
+            size_t at = m.find("CSeq: ");
+            if (at != std::string::npos)
+                m.replace(at + 6, m.find(' ', at + 6) - at - 6, std::to_string(pick(5)));
+            break;
+        }
+        case 3: // the message twice in one
+            m += m;
+            break;
+        default: // the Content-Length off by some
+            if (size_t at = m.find("Content-Length: "); at != std::string::npos)
+                m.replace(at + 16, m.find("\r\n", at) - at - 16, std::to_string(pick(300)));
+            break;
+        }
+    }
+
+    std::mt19937 m_rng;
+    SipFuzzer m_plain;
+    std::string m_target, m_me;
+    unsigned m_n = 0;
+    std::vector<Dialog> m_dialogs;
+    std::vector<std::string> m_sent, m_heard;
+};
+
 } // namespace zuvi::test
