@@ -24,11 +24,12 @@ std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body)
     if (!reply.isJson() || reply.ret() != 0)
         return std::nullopt;
     const cJSON* list = reply.item("c");
-    const int n = net::arraySize(list);
+    const std::vector<const cJSON*> elements = net::arrayElements(list);
+    const int n = int(elements.size());
     std::vector<Promotion> page;
-    page.reserve(std::size_t(n));
+    page.reserve(elements.size());
     for (int i = n - 1; i >= 0; --i) {
-        const cJSON* element = net::arrayItem(list, i);
+        const cJSON* element = elements[std::size_t(i)];
         Promotion p;
         p.number = n - i;
         if (net::ansiString(element, "is_index_pc") == QStringLiteral("1")) {

@@ -3,7 +3,6 @@
 
 #include "platform/os/codepage.h"
 
-#include <QIODevice>
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -54,14 +53,12 @@ QByteArray requestUrlBytes(const QString& url)
     return out;
 }
 
-// Where a body goes: memory or a device, never more than the limit.
+// Where a body goes: memory, never more than the limit.
 struct HttpClient::Sink {
     QByteArray* memory = nullptr;
-    QIODevice* device = nullptr;
     qint64 limit = 0;
     qint64 received = 0;
     bool tooLarge = false;
-    bool writeFailed = false;
 
     // curl's write callback; a short count makes curl abort the transfer.
     static size_t receive(char* data, size_t size, size_t count, void* target)
@@ -73,14 +70,7 @@ struct HttpClient::Sink {
             return 0;
         }
         sink->received += n;
-        if (sink->device) {
-            if (sink->device->write(data, n) != n) {
-                sink->writeFailed = true;
-                return 0;
-            }
-        } else {
-            sink->memory->append(data, qsizetype(n));
-        }
+        sink->memory->append(data, qsizetype(n));
         return size_t(n);
     }
 };
@@ -116,21 +106,15 @@ HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
 QByteArray HttpClient::get(const QString& url)
 {
     QByteArray reply;
-    Sink sink{&reply, nullptr, m_replyLimit};
+    Sink sink{&reply, m_replyLimit};
     perform(url, nullptr, {}, sink);
     return reply;
-}
-
-void HttpClient::get(const QString& url, QIODevice& device)
-{
-    Sink sink{nullptr, &device, m_replyLimit};
-    perform(url, nullptr, {}, sink);
 }
 
 QByteArray HttpClient::post(const QString& url, const QByteArray& body, const QByteArray& contentType)
 {
     QByteArray reply;
-    Sink sink{&reply, nullptr, m_replyLimit};
+    Sink sink{&reply, m_replyLimit};
     perform(url, &body, contentType, sink);
     return reply;
 }
@@ -177,8 +161,6 @@ void HttpClient::perform(const QString& url, const QByteArray* body, const QByte
 
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw TransportError(QStringLiteral("Reply larger than %1 bytes").arg(sink.limit), status);
-    if (sink.writeFailed)
-        throw TransportError(QStringLiteral("Write error: ") + sink.device->errorString(), status);
     if (code != CURLE_OK) {
         QString detail = QString::fromUtf8(*error ? error : curl_easy_strerror(code));
         throw TransportError(QStringLiteral("Socket Error: ") + detail, status);

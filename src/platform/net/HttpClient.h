@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QIODevice;
-
 namespace zuvi::net {
 
 // A connection failure, a time-out or an HTTP status of 400 or more. status() is the HTTP
@@ -48,10 +46,6 @@ public:
     // URL text outside printable ASCII is sent percent-encoded from the ANSI code page.
     // A body longer than replyLimit() is a transport failure too.
     QByteArray get(const QString& url);
-    // The same, but the body goes to an open device (a file) as it arrives instead of memory.
-    // A failed write to the device is a transport failure; after any failure the device may
-    // hold part of the body.
-    void get(const QString& url, QIODevice& sink);
     // POST of a ready body (multipart/form-data upload) with its Content-Type; same failures.
     QByteArray post(const QString& url, const QByteArray& body, const QByteArray& contentType);
 

@@ -167,4 +167,15 @@ const cJSON* arrayItem(const cJSON* value, int index)
     return cJSON_IsArray(value) ? cJSON_GetArrayItem(value, index) : nullptr;
 }
 
+std::vector<const cJSON*> arrayElements(const cJSON* value)
+{
+    std::vector<const cJSON*> elements;
+    if (!cJSON_IsArray(value))
+        return elements;
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, value)
+        elements.push_back(element);
+    return elements;
+}
+
 } // namespace zuvi::net

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace zuvi::net {
 
 // s2 s1 s4 s3 ... over UTF-16 code units; an odd last unit stays last.
@@ -88,8 +90,9 @@ const cJSON* payload(const cJSON* object, const char* key, Payload kind);
 // Empty when the member is missing or not a string.
 QString ansiString(const cJSON* object, const char* key);
 QString utf8String(const cJSON* object, const char* key);
-// Arrays: size 0 and no element when value is not an array.
+// Arrays: size 0 and no elements when value is not an array; the elements in one walk of the list.
 int arraySize(const cJSON* value);
 const cJSON* arrayItem(const cJSON* value, int index);
+std::vector<const cJSON*> arrayElements(const cJSON* value);
 
 } // namespace zuvi::net

@@ -2,8 +2,6 @@
 #include "HttpClient.h"
 #include "RawHttpServer.h"
 
-#include <QBuffer>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,28 +185,4 @@ TEST(HttpClient, RepliesAboveTheLimitAreTransportErrors)
             EXPECT_FALSE(c.fits) << c.what << ": " << e.message().toStdString();
         }
     }
-}
-
-TEST(HttpClient, SinkTakesTheBodyUnderItsOwnLimit)
-{
-    RawServer server;
-    const std::string body(300000, 'z');
-    server.answer(RawServer::ok(body));
-    server.answer("endless");
-    HttpClient client(HttpClient::Kind::Plain);
-    client.setReplyLimit(400000);
-    QBuffer file;
-    file.open(QIODevice::WriteOnly);
-    client.get(url(server, "/zuvi_tmp.exe"), file);
-    EXPECT_EQ(file.data().toStdString(), body);
-
-    QBuffer endless;
-    endless.open(QIODevice::WriteOnly);
-    EXPECT_THROW(client.get(url(server, "/zuvi_tmp.exe"), endless), TransportError);
-    EXPECT_LE(endless.size(), 400000);
-
-    // A device that refuses the bytes fails the request.
-    server.answer(RawServer::ok("abc"));
-    QBuffer closed;
-    EXPECT_THROW(client.get(url(server, "/x"), closed), TransportError);
 }
