@@ -36,7 +36,8 @@ int main(int argc, char** argv)
         execvp(argv[2], argv + 2);
         _exit(127);
     }
-    auto elapsed = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+    auto elapsed
+        = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
     int rc = 1;
     pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
     while (elapsed() < timeoutMs) {

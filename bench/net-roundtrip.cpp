@@ -17,8 +17,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-template<typename F>
-std::vector<double> measure(int runs, F request)
+template<typename F> std::vector<double> measure(int runs, F request)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {

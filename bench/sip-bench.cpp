@@ -160,7 +160,8 @@ struct UdpCaller {
     int s = -1;
     unsigned port = 0;
     std::string from;
-    std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    std::string sdp
+        = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
 
     explicit UdpCaller(unsigned enginePort)
         : port(enginePort)
@@ -182,8 +183,13 @@ struct UdpCaller {
     void send(const std::string& method, const std::string& id, const std::string& user = {})
     {
         const std::string& u = user.empty() ? id : user;
-        std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + u + "@" + from + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + (method == "ACK" ? "INVITE" : method) + "\r\nContact: <sip:1@" + from + ">\r\n";
-        m += method == "INVITE" ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp : "Content-Length: 0\r\n\r\n";
+        std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from
+            + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + u + "@" + from + ">;tag=f" + id
+            + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + (method == "ACK" ? "INVITE" : method)
+            + "\r\nContact: <sip:1@" + from + ">\r\n";
+        m += method == "INVITE"
+            ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp
+            : "Content-Length: 0\r\n\r\n";
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -192,8 +198,7 @@ struct UdpCaller {
     }
 
     // Hands every answer waiting on the socket to `seen`.
-    template<class F>
-    void drain(F&& seen)
+    template<class F> void drain(F&& seen)
     {
         char buf[4096];
         ssize_t n;
@@ -247,7 +252,8 @@ void floodSample(const char* when)
     struct mallinfo2 mi = mallinfo2();
     sip::LibraryHoldings h;
     sip::libraryHoldings(&h);
-    std::printf("  %-22s RSS %7ld kB, heap in use %7zu kB, library calls %4d, call logs %d", when, rssKb(), mi.uordblks / 1024, h.calls, h.callLogs);
+    std::printf("  %-22s RSS %7ld kB, heap in use %7zu kB, library calls %4d, call logs %d", when, rssKb(),
+        mi.uordblks / 1024, h.calls, h.callLogs);
     if (h.objects >= 0)
         std::printf(", objects %d", h.objects);
     std::printf("\n");
@@ -274,11 +280,13 @@ int floodMode(int rate, int seconds, int rounds, int pause)
     const unsigned port = startEngineOnUdp();
     if (!port)
         return 1;
-    std::printf("flood: %d rounds of %d INVITE+CANCEL pairs a second for %d s, %d s apart\n", rounds, rate, seconds, pause);
+    std::printf(
+        "flood: %d rounds of %d INVITE+CANCEL pairs a second for %d s, %d s apart\n", rounds, rate, seconds, pause);
     floodSample("before");
     for (int round = 1; round <= rounds; ++round) {
         FloodResult r = flood(port, rate, seconds);
-        std::printf("round %d: %d pairs sent; answers: %d 100, %d 487, %d 200 to the CANCEL, %d other\n", round, r.pairs, r.trying, r.terminated, r.cancelOk, r.other);
+        std::printf("round %d: %d pairs sent; answers: %d 100, %d 487, %d 200 to the CANCEL, %d other\n", round,
+            r.pairs, r.trying, r.terminated, r.cancelOk, r.other);
         floodSample("at its end");
         for (int waited = 0; waited < pause; waited += 10) {
             std::this_thread::sleep_for(std::chrono::seconds(std::min(10, pause - waited)));
@@ -309,8 +317,9 @@ int refuseMode(int count, int rate, int pause, RefuseOptions opt)
         return 1;
     UdpCaller caller(port);
     std::printf("refuse: %d INVITEs at %d a second once the call slots are taken, %s, %s\n", count, rate,
-        opt.ack ? "each 486 acknowledged" : opt.cancel ? "each INVITE followed by a CANCEL"
-                                                       : "no ACK",
+        opt.ack          ? "each 486 acknowledged"
+            : opt.cancel ? "each INVITE followed by a CANCEL"
+                         : "no ACK",
         opt.distinct ? "a caller each" : "one caller");
     floodSample("before");
     sip::LibraryHoldings h;
@@ -356,7 +365,8 @@ int refuseMode(int count, int rate, int pause, RefuseOptions opt)
     std::printf("\n");
     floodSample("at its end");
     for (int waited = 0; waited < pause; waited += 10) {
-        for (auto end = Clock::now() + std::chrono::seconds(std::min(10, pause - waited)); Clock::now() < end; std::this_thread::sleep_for(50ms))
+        for (auto end = Clock::now() + std::chrono::seconds(std::min(10, pause - waited)); Clock::now() < end;
+             std::this_thread::sleep_for(50ms))
             drain();
         char when[32];
         std::snprintf(when, sizeof when, "%d s later", std::min(pause, waited + 10));
@@ -384,13 +394,17 @@ int main(int argc, char** argv)
             opt.cancel = opt.cancel || w == "cancel";
             opt.distinct = opt.distinct || w == "distinct";
         }
-        return refuseMode(std::max(1, std::atoi(argv[2])), argc > 3 ? std::max(1, std::atoi(argv[3])) : 200, argc > 4 ? std::max(0, std::atoi(argv[4])) : 60, opt);
+        return refuseMode(std::max(1, std::atoi(argv[2])), argc > 3 ? std::max(1, std::atoi(argv[3])) : 200,
+            argc > 4 ? std::max(0, std::atoi(argv[4])) : 60, opt);
     }
     if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "flood")
-        return floodMode(std::max(1, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])), argc > 4 ? std::max(1, std::atoi(argv[4])) : 2,
-            argc > 5 ? std::max(0, std::atoi(argv[5])) : 60);
+        return floodMode(std::max(1, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])),
+            argc > 4 ? std::max(1, std::atoi(argv[4])) : 2, argc > 5 ? std::max(0, std::atoi(argv[5])) : 60);
     if (argc < 7) {
-        std::fprintf(stderr, "usage: %s latency|footprint SERVER USER PASSWORD NUMBER ROUNDS|SECONDS\n       %s flood RATE SECONDS [ROUNDS [PAUSE]]\n", argv[0], argv[0]);
+        std::fprintf(stderr,
+            "usage: %s latency|footprint SERVER USER PASSWORD NUMBER ROUNDS|SECONDS\n       %s flood RATE SECONDS "
+            "[ROUNDS [PAUSE]]\n",
+            argv[0], argv[0]);
         return 2;
     }
     std::string mode = argv[1], server = argv[2], user = argv[3], pw = argv[4], number = argv[5];
@@ -421,7 +435,8 @@ int main(int argc, char** argv)
             sip::accDel(acc);
             std::this_thread::sleep_for(100ms);
         }
-        std::printf("engine (in process): registration median %.1f ms, INVITE to confirmed median %.1f ms (%zu rounds)\n",
+        std::printf(
+            "engine (in process): registration median %.1f ms, INVITE to confirmed median %.1f ms (%zu rounds)\n",
             median(reg), median(call), call.size());
     } else {
         int acc = -1, callId = -1;

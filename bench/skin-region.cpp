@@ -47,8 +47,8 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     TForm* form = CreateForm<TForm>(nullptr, nullptr);
 
-    std::printf("%-20s %-8s %5s %9s %11s %9s %19s\n", "background", "size", "runs", "scan ms", "region ms",
-        "tree ms", "SetBitmapWindow ms");
+    std::printf("%-20s %-8s %5s %9s %11s %9s %19s\n", "background", "size", "runs", "scan ms", "region ms", "tree ms",
+        "SetBitmapWindow ms");
     for (const char* file : {"skins/form1_bg.bmp", "skins/form3_bg.bmp"}) {
         TBitmap bmp;
         bmp.LoadFromFile(bin + "/" + file);

@@ -14,8 +14,8 @@ namespace {
 
 QString g_path;
 
-const char* const kPairs[][2] = {{"switch1", "login"}, {"switch2", "login"}, {"switch3", "login"}, {"a", "b"},
-    {"", ""}, {"set", "autohide"}, {"volume", "speaker"}};
+const char* const kPairs[][2] = {{"switch1", "login"}, {"switch2", "login"}, {"switch3", "login"}, {"a", "b"}, {"", ""},
+    {"set", "autohide"}, {"volume", "speaker"}};
 
 } // namespace
 
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < std::size(kPairs); ++i) {
         if (i == target || QString::fromLatin1(kPairs[i][0]).compare(section, Qt::CaseInsensitive) == 0)
             continue;
-        if (ini.readString(QString::fromLatin1(kPairs[i][0]), QString::fromLatin1(kPairs[i][1]), QStringLiteral("<none>"))
+        if (ini.readString(
+                QString::fromLatin1(kPairs[i][0]), QString::fromLatin1(kPairs[i][1]), QStringLiteral("<none>"))
             != before[i])
             std::abort();
     }

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Promotion& p : *page) {
         if (p.number != expected++ || p.lines.size() != 4)
             std::abort();
-        if (!p.lines[0].startsWith(QString::number(p.number) + u'、') || !p.lines[1].startsWith(QStringLiteral("        "))
-            || !p.lines[1].endsWith(u'\n') || !p.lines[2].isEmpty() || !p.lines[3].isEmpty())
+        if (!p.lines[0].startsWith(QString::number(p.number) + u'、')
+            || !p.lines[1].startsWith(QStringLiteral("        ")) || !p.lines[1].endsWith(u'\n')
+            || !p.lines[2].isEmpty() || !p.lines[3].isEmpty())
             std::abort();
     }
     return 0;

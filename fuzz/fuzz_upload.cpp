@@ -1,4 +1,5 @@
-// Fuzz target: the contact upload's percent encoding and multipart body, read back as the simulator's server reads them.
+// Fuzz target: the contact upload's percent encoding and multipart body, read back as the simulator's server reads
+// them.
 #include "client/core/ContactUpload.h"
 
 #include "FormData.h"

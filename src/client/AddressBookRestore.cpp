@@ -150,8 +150,7 @@ void Tsynchronous::RunContactSync(zuvi_Thread* worker)
         post([error = std::current_exception()] { std::rethrow_exception(error); });
         try {
             OnUiThread(worker, [] { ShowNotice(2); });
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 

@@ -55,10 +55,7 @@ void TForm4::ssSkinButton1Click(TObject*)
     Application->Terminate();
 }
 
-void TForm4::ssSkinButton2Click(TObject*)
-{
-    Close();
-}
+void TForm4::ssSkinButton2Click(TObject*) { Close(); }
 
 void TForm4::FormDestroy(TObject*)
 {

@@ -77,10 +77,7 @@ void TForm2::FormCreate(TObject*)
     LoadLoginSettings();
 }
 
-void TForm2::FormDestroy(TObject*)
-{
-    IdHTTP1->logout(frxComboBox1->Text(), FHamc);
-}
+void TForm2::FormDestroy(TObject*) { IdHTTP1->logout(frxComboBox1->Text(), FHamc); }
 
 void TForm2::ssSkinButton2Click(TObject*) { Timer1->SetEnabled(true); }
 
@@ -175,8 +172,8 @@ void TForm2::SetLoginControlsVisible(bool visible)
 
 void TForm2::SetInputsVisible(bool visible)
 {
-    TControl* controls[] = {frxComboBox1, Label2, MaskEdit1, Label3, CheckBox1, Label4, CheckBox2,
-        Label5, CheckBox3, Label6, ssSkinButton2, Label7};
+    TControl* controls[] = {frxComboBox1, Label2, MaskEdit1, Label3, CheckBox1, Label4, CheckBox2, Label5, CheckBox3,
+        Label6, ssSkinButton2, Label7};
     for (TControl* c : controls)
         c->SetVisible(visible);
     Label8->SetVisible(!visible);
@@ -284,7 +281,8 @@ void TForm2::Timer1Timer(TObject*)
 
 void TForm2::GetPhoneAccount(QString& vosId, QString& vosPw)
 {
-    const client::PhoneAccount p = client::checkPhoneAccount(client::loginFormRules(), IdHTTP1->web(), frxComboBox1->Text(), FHamc);
+    const client::PhoneAccount p
+        = client::checkPhoneAccount(client::loginFormRules(), IdHTTP1->web(), frxComboBox1->Text(), FHamc);
     switch (p.outcome) {
     case client::PhoneAccount::Outcome::GiveUp:
         MessageBox(QStringLiteral("获取话机失败"));
@@ -303,7 +301,8 @@ void TForm2::GetPhoneAccount(QString& vosId, QString& vosPw)
 
 void TForm2::CreatePhoneAccount(QString& vosId, QString& vosPw)
 {
-    const client::PhoneAccount p = client::createPhoneAccount(client::loginFormRules(), IdHTTP1->web(), frxComboBox1->Text(), FHamc);
+    const client::PhoneAccount p
+        = client::createPhoneAccount(client::loginFormRules(), IdHTTP1->web(), frxComboBox1->Text(), FHamc);
     if (p.outcome != client::PhoneAccount::Outcome::NewCredentials)
         return;
     vosId = p.id;

@@ -214,10 +214,7 @@ QString CurrentAccountFolder() { return zuvi::client::CurrentSession().files().f
 
 void SaveContactFile() { Form1->WriteContactFile(zuvi::client::CurrentSession().account()); }
 
-void TForm1::WriteContactFile(const QString& account)
-{
-    Contacts().save(zuvi::client::AccountFiles(account));
-}
+void TForm1::WriteContactFile(const QString& account) { Contacts().save(zuvi::client::AccountFiles(account)); }
 
 void TForm1::ValueListEditor1SelectCell(TObject*, int, int ARow, bool& CanSelect)
 {
@@ -255,7 +252,8 @@ void TForm1::N11Click(TObject*)
     // holds its number (a second line with that number); else the line found is selected, so a
     // typed number never has another contact overwritten.
     const int selected = ValueListEditor1->Row();
-    if (selected >= 1 && selected <= contacts.count() && zuvi::client::ContactList::numberOf(contacts.lines().at(selected - 1)) == Edit1->Text())
+    if (selected >= 1 && selected <= contacts.count()
+        && zuvi::client::ContactList::numberOf(contacts.lines().at(selected - 1)) == Edit1->Text())
         row = selected;
     else
         ValueListEditor1->SetRow(row);
@@ -277,7 +275,8 @@ void TForm1::N13Click(TObject*)
     zuvi::client::ContactList contacts = Contacts();
     const int selected = ValueListEditor1->Row();
     int row = 0;
-    if (!text.isEmpty() && selected >= 1 && selected <= contacts.count() && zuvi::client::ContactList::numberOf(contacts.lines().at(selected - 1)) == text)
+    if (!text.isEmpty() && selected >= 1 && selected <= contacts.count()
+        && zuvi::client::ContactList::numberOf(contacts.lines().at(selected - 1)) == text)
         row = selected;
     else if ((row = contacts.findContaining(text)) == 0)
         return;

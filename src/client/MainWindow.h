@@ -157,8 +157,8 @@ public:
 
     // Contact list and dial edit.
     void ValueListEditor1SelectCell(zuvi::ui::TObject* Sender, int ACol, int ARow, bool& CanSelect);
-    void ValueListEditor1MouseUp(zuvi::ui::TObject* Sender, zuvi::ui::TMouseButton Button,
-        zuvi::ui::TShiftState Shift, int X, int Y);
+    void ValueListEditor1MouseUp(
+        zuvi::ui::TObject* Sender, zuvi::ui::TMouseButton Button, zuvi::ui::TShiftState Shift, int X, int Y);
     void N1Click(zuvi::ui::TObject* Sender);
     void N11Click(zuvi::ui::TObject* Sender);
     void N12Click(zuvi::ui::TObject* Sender);
@@ -267,8 +267,7 @@ zuvi::client::WebGet MainWeb(TForm1* form);
 
 // The banner picture from the data folder into image, which is shown; an empty file is removed
 // and the area shown empty (MainWindowPromotions.cpp).
-enum class BannerReader { MainWindow,
-    LoginForm };
+enum class BannerReader { MainWindow, LoginForm };
 void LoadBannerPicture(zuvi::ui::TImage* image, BannerReader reader);
 
 // Edge auto-hide state (MainWindowFrame.cpp): 1 while slid up; 1 while a slide runs; the top to slide

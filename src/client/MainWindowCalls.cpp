@@ -112,7 +112,8 @@ void TForm1::ssSkinButton3Click(TObject*)
     Label14->SetCaption(QString());
 
     // Credentials: a failed request or an unreadable scrambled reply ends the attempt silently.
-    const client::PhoneAccount account = client::checkPhoneAccount(client::mainWindowRules(), MainWeb(this), LoginAccountText(), LoginHamc());
+    const client::PhoneAccount account
+        = client::checkPhoneAccount(client::mainWindowRules(), MainWeb(this), LoginAccountText(), LoginHamc());
     if (account.outcome == client::PhoneAccount::Outcome::GiveUp)
         return;
     if (account.outcome == client::PhoneAccount::Outcome::CreateAccount) {
@@ -142,7 +143,8 @@ void TForm1::ssSkinButton3Click(TObject*)
 
 void TForm1::CreatePhoneAccount()
 {
-    const client::PhoneAccount account = client::createPhoneAccount(client::mainWindowRules(), MainWeb(this), LoginAccountText(), LoginHamc());
+    const client::PhoneAccount account
+        = client::createPhoneAccount(client::mainWindowRules(), MainWeb(this), LoginAccountText(), LoginHamc());
     if (account.outcome != client::PhoneAccount::Outcome::NewCredentials)
         return;
     FVosId = account.id;
@@ -219,7 +221,8 @@ void TForm1::Timer1Timer(TObject*)
     history->SaveToFile(path);
 
     // Login refresh: silent on every failure.
-    const std::optional<client::LoginDetails> details = client::refreshBalance(MainWeb(this), LoginAccountText(), LoginPasswordText(), LoginHamc());
+    const std::optional<client::LoginDetails> details
+        = client::refreshBalance(MainWeb(this), LoginAccountText(), LoginPasswordText(), LoginHamc());
     if (!details)
         return;
     const QString account = LoginAccountText();

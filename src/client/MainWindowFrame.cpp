@@ -42,16 +42,14 @@ void WriteVolumesFile(TForm1* form, const zuvi::client::AccountFiles& files)
     files.writeVolumes({form->TrackBar1->Position(), form->TrackBar2->Position()});
 }
 
-bool AutoHideTicked()
-{
-    return Form3 && Form3->CheckBox3->Checked();
-}
+bool AutoHideTicked() { return Form3 && Form3->CheckBox3->Checked(); }
 
 } // namespace
 
 QString TrayIconPath(int state)
 {
-    return QDir(ResourceDir()).filePath(state == 1 ? QStringLiteral("pic/zuvi_Icon.ico") : QStringLiteral("pic/zuvi_Icon1.ico"));
+    return QDir(ResourceDir())
+        .filePath(state == 1 ? QStringLiteral("pic/zuvi_Icon.ico") : QStringLiteral("pic/zuvi_Icon1.ico"));
 }
 
 // Title bar and menus -------------------------------------------------------------------------

@@ -102,11 +102,7 @@ bool formsPending() { return g_pendingForms && g_pendingForms->armed(); }
 // An error in a window's creation handler is reported inside CreateForm and the start-up goes on
 // (the window exists all the same). An error in its construction leaves no window: it escapes,
 // the windows after it are not created, and the start-up ends.
-template<class T>
-void Create(T** ref)
-{
-    Application->CreateForm(ref);
-}
+template<class T> void Create(T** ref) { Application->CreateForm(ref); }
 
 // The windows after the login form; `painted` when a window has been painted already.
 void BuildApplicationForms(bool painted)

@@ -18,8 +18,7 @@ TSynstatus* Synstatus = nullptr;
 
 QString SyncPicturePath(int state)
 {
-    const char* name = state == 0 ? "syn_doing.bmp" : state == 1 ? "syn_done.bmp"
-                                                                 : "syn_failed.bmp";
+    const char* name = state == 0 ? "syn_doing.bmp" : state == 1 ? "syn_done.bmp" : "syn_failed.bmp";
     return QDir(ResourceDir()).filePath(QStringLiteral("pic/") + QLatin1String(name));
 }
 

@@ -91,15 +91,16 @@ int AddAccount(const sip::AccConfig& cfg)
 void registerAccount(const QString& user, const QString& password, int onlineId)
 {
     const sip::AccConfig cfg = AccountConfig(user, password);
-    sip::runFor([&] {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (AddAccount(cfg) == sip::Success) {
-                sip::PresenceRecord pr; // person, no id, no activity, no note
-                sip::accSetOnlineStatus2(onlineId < 0 ? SipAccountId : onlineId, true, pr);
-                return;
+    sip::runFor(
+        [&] {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (AddAccount(cfg) == sip::Success) {
+                    sip::PresenceRecord pr; // person, no id, no activity, no note
+                    sip::accSetOnlineStatus2(onlineId < 0 ? SipAccountId : onlineId, true, pr);
+                    return;
+                }
             }
-        }
-    },
+        },
         kWorkerBound);
 }
 
@@ -175,23 +176,25 @@ int UnregisterSipAccounts()
 {
     int status = sip::Success;
     bool current = false;
-    sip::Status reached = sip::runFor([&] {
-        current = sip::accIsValid(SipAccountId);
-        if (current)
-            sip::accSetOnlineStatus(SipAccountId, false);
-    },
+    sip::Status reached = sip::runFor(
+        [&] {
+            current = sip::accIsValid(SipAccountId);
+            if (current)
+                sip::accSetOnlineStatus(SipAccountId, false);
+        },
         kWorkerBound);
     if (reached == sip::ETimedOut)
         return reached;
     if (current)
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    reached = sip::runFor([&] {
-        if (current)
-            status = sip::accDel(SipAccountId);
-        int def = sip::accGetDefault();
-        if (sip::accIsValid(def))
-            status = sip::accDel(def);
-    },
+    reached = sip::runFor(
+        [&] {
+            if (current)
+                status = sip::accDel(SipAccountId);
+            int def = sip::accGetDefault();
+            if (sip::accIsValid(def))
+                status = sip::accDel(def);
+        },
         kWorkerBound);
     return reached == sip::ETimedOut ? reached : status;
 }
@@ -201,16 +204,17 @@ void DestroySipStack() { sip::destroyFor(kWorkerBound); }
 bool PlaceCall(const std::string& uri)
 {
     sip::Status st = sip::ENotInit;
-    sip::runFor([&] {
-        st = sip::verifySipUrl(uri);
-        if (st == sip::Success) {
-            sip::CallSetting setting = sip::callSettingDefault();
-            setting.flag = 0;
-            setting.vidCnt = 0;
-            const int account = sip::accIsValid(SipAccountId) ? SipAccountId : 0;
-            st = sip::callMakeCall(account, uri, &setting, &SipCallId);
-        }
-    },
+    sip::runFor(
+        [&] {
+            st = sip::verifySipUrl(uri);
+            if (st == sip::Success) {
+                sip::CallSetting setting = sip::callSettingDefault();
+                setting.flag = 0;
+                setting.vidCnt = 0;
+                const int account = sip::accIsValid(SipAccountId) ? SipAccountId : 0;
+                st = sip::callMakeCall(account, uri, &setting, &SipCallId);
+            }
+        },
         kWorkerBound);
     return st == sip::Success;
 }
@@ -274,9 +278,7 @@ void OnCallTransferStatus(int, int, const std::string&, bool, bool*) { }
 
 void OnBuddyState(int) { }
 
-void OnPager(int, const std::string&, const std::string&, const std::string&, const std::string&,
-    const std::string&)
-{
+void OnPager(int, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
 }
 
 void OnPagerStatus(int, const std::string&, const std::string&, int, const std::string&) { }

@@ -53,8 +53,7 @@ void SetMicrophoneVolume(int position);
 
 // A call answered, or ended with its last SIP status and the seconds it was connected.
 struct CallStateChange {
-    enum class State { Answered,
-        Ended };
+    enum class State { Answered, Ended };
     int callId = -1;
     State state = State::Ended;
     int lastStatus = 0;

@@ -26,10 +26,7 @@ TForm7::~TForm7()
         Form7 = nullptr;
 }
 
-void TForm7::CheckSoftwareVersion()
-{
-    ShowVersionCheck(ssSkinButton4);
-}
+void TForm7::CheckSoftwareVersion() { ShowVersionCheck(ssSkinButton4); }
 
 void TForm7::ssSkinButton1Click(TObject*)
 {

@@ -24,8 +24,7 @@ TForm6* Form6 = nullptr;
 TUpdateForm::TUpdateForm(TComponent* Owner)
     : TForm(Owner)
     , IdHTTP1(zuvi::client::plainWebClient())
-{
-}
+{ }
 
 TUpdateForm::~TUpdateForm() = default;
 
@@ -113,10 +112,7 @@ TForm6::~TForm6()
         Form6 = nullptr;
 }
 
-void TForm6::FormCreate(TObject*)
-{
-    ShowVersionCheck(nullptr);
-}
+void TForm6::FormCreate(TObject*) { ShowVersionCheck(nullptr); }
 
 void TForm6::FormDestroy(TObject*) { }
 

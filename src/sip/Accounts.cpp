@@ -61,8 +61,8 @@ Status accAdd(const AccConfig& cfg, bool isDefault, int* accId)
             user = toUtf8(c.username);
             std::string pw = toUtf8(c.data);
             std::string realm = c.realm == "*" ? std::string() : toUtf8(c.realm);
-            LinphoneAuthInfo* ai = linphone_factory_create_auth_info(f, user.c_str(), nullptr, pw.c_str(), nullptr,
-                realm.empty() ? nullptr : realm.c_str(), nullptr);
+            LinphoneAuthInfo* ai = linphone_factory_create_auth_info(
+                f, user.c_str(), nullptr, pw.c_str(), nullptr, realm.empty() ? nullptr : realm.c_str(), nullptr);
             linphone_core_add_auth_info(e.core, ai);
             linphone_auth_info_unref(ai);
         }
@@ -118,7 +118,8 @@ int accGetDefault()
 unsigned accGetCount()
 {
     return onEngine<unsigned>(0, [](Engine& e) {
-        return static_cast<unsigned>(std::count_if(e.accounts.begin(), e.accounts.end(), [](auto& a) { return a.acc; }));
+        return static_cast<unsigned>(
+            std::count_if(e.accounts.begin(), e.accounts.end(), [](auto& a) { return a.acc; }));
     });
 }
 

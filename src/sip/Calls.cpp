@@ -42,7 +42,9 @@ void Engine::bindCall(int slot, LinphoneCall* call, bool outgoing)
     c.created = Clock::now();
     c.accId = accountOf(call);
     LinphoneCallLog* log = linphone_call_get_call_log(call);
-    c.localUri = log ? addressText(outgoing ? linphone_call_log_get_from_address(log) : linphone_call_log_get_to_address(log)) : std::string();
+    c.localUri = log
+        ? addressText(outgoing ? linphone_call_log_get_from_address(log) : linphone_call_log_get_to_address(log))
+        : std::string();
     c.remoteUri = addressText(linphone_call_get_remote_address(call));
     linphone_call_set_user_data(call, reinterpret_cast<void*>(static_cast<std::intptr_t>(slot + 1)));
 }
@@ -195,7 +197,8 @@ Status callMakeCall(int accId, const std::string& dstUri, const CallSetting* opt
         linphone_address_unref(addr);
         if (!call)
             return EFailed;
-        if (e.slotOf(call) == InvalidId && e.calls[size_t(slot)].call == nullptr && linphone_call_get_state(call) != LinphoneCallStateReleased) {
+        if (e.slotOf(call) == InvalidId && e.calls[size_t(slot)].call == nullptr
+            && linphone_call_get_state(call) != LinphoneCallStateReleased) {
             e.bindCall(slot, call, true);
             e.calls[size_t(slot)].state = InvState::Calling;
         }
@@ -214,7 +217,8 @@ Status callHangup(int callId, unsigned code, const std::string*)
         CallSlot& c = e.calls[size_t(callId)];
         LinphoneCall* call = c.call;
         LinphoneCallState st = linphone_call_get_state(call);
-        bool unansweredIncoming = !c.outgoing && !c.wasConnected && (st == LinphoneCallStateIncomingReceived || st == LinphoneCallStateIncomingEarlyMedia);
+        bool unansweredIncoming = !c.outgoing && !c.wasConnected
+            && (st == LinphoneCallStateIncomingReceived || st == LinphoneCallStateIncomingEarlyMedia);
         if (unansweredIncoming) {
             int sc = code == 0 ? 603 : static_cast<int>(code);
             LinphoneReason r = sc == 486 ? LinphoneReasonBusy
@@ -237,7 +241,9 @@ Status callGetInfo(int callId, CallInfo* info)
         if (callId < 0 || callId >= MaxCalls || !e.calls[size_t(callId)].call)
             return EInvalidArg;
         const CallSlot& c = e.calls[size_t(callId)];
-        auto ms = [](Clock::duration d) { return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+        auto ms = [](Clock::duration d) {
+            return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+        };
         Clock::time_point end = c.state == InvState::Disconnected ? c.ended : Clock::now();
         *info = CallInfo{};
         info->id = callId;

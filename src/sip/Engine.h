@@ -128,21 +128,21 @@ Engine* engine();
 
 // Runs fn on the SIP worker of a live engine; ENotInit (or fallback) otherwise. With followUp,
 // the worker gives the caller's next command a moment before the library's own work.
-template<class R>
-R onEngine(R fallback, const std::function<R(Engine&)>& fn, bool followUp = false)
+template<class R> R onEngine(R fallback, const std::function<R(Engine&)>& fn, bool followUp = false)
 {
     Engine* e = engine();
     if (!e)
         return fallback;
     try {
-        return e->worker.call<R>([&]() -> R {
-            e->hotUntil = Clock::now() + std::chrono::seconds(1);
-            try {
-                return fn(*e);
-            } catch (...) {
-                return fallback;
-            }
-        },
+        return e->worker.call<R>(
+            [&]() -> R {
+                e->hotUntil = Clock::now() + std::chrono::seconds(1);
+                try {
+                    return fn(*e);
+                } catch (...) {
+                    return fallback;
+                }
+            },
             followUp);
     } catch (...) {
         return fallback;

@@ -85,8 +85,7 @@ Status post(std::function<void()> job)
         e->hotUntil = Clock::now() + std::chrono::seconds(1);
         try {
             job();
-        } catch (...) {
-        }
+        } catch (...) { }
     });
     return Success;
 }
@@ -97,14 +96,14 @@ Status runFor(const std::function<void()>& job, std::chrono::milliseconds bound)
     if (!e || !job)
         return e ? EInvalidArg : ENotInit;
     try {
-        std::optional<Status> done = e->worker.callFor<Status>([&]() -> Status {
-            e->hotUntil = Clock::now() + std::chrono::seconds(1);
-            try {
-                job();
-            } catch (...) {
-            }
-            return Success;
-        },
+        std::optional<Status> done = e->worker.callFor<Status>(
+            [&]() -> Status {
+                e->hotUntil = Clock::now() + std::chrono::seconds(1);
+                try {
+                    job();
+                } catch (...) { }
+                return Success;
+            },
             bound, true);
         return done ? *done : ETimedOut;
     } catch (...) {
@@ -117,11 +116,11 @@ Status run(const std::function<void()>& job)
     if (!job)
         return EInvalidArg;
     return onEngine<Status>(
-        ENotInit, [&](Engine&) -> Status {
+        ENotInit,
+        [&](Engine&) -> Status {
             try {
                 job();
-            } catch (...) {
-            }
+            } catch (...) { }
             return Success;
         },
         true);

@@ -44,7 +44,8 @@ Status create()
     if (g_engine)
         return EInvalidState;
     // Objects are counted from their creation: the count starts before the first core.
-    if (const char* count = std::getenv("ZUVI_SIP_COUNT_OBJECTS"); count && std::string(count) == "1" && !g_countObjects) {
+    if (const char* count = std::getenv("ZUVI_SIP_COUNT_OBJECTS");
+        count && std::string(count) == "1" && !g_countObjects) {
         belle_sip_object_enable_leak_detector(1);
         g_countObjects = true;
     }
@@ -103,7 +104,9 @@ Status init(const Config& cfg, const MediaConfig* mediaCfg)
         // button and the INVITE.
         std::string rc = "[sip]\nsip_port=0\nsip_tcp_port=0\nsip_tls_port=0\nuse_ipv6=0\n"
                          "register_only_when_network_is_up=0\nping_with_options=0\nbind_address="
-            + e.bindAddr + "\n[rtp]\nbind_address=" + e.bindAddr + "\n[net]\nenable_nat_helper=0\n[misc]\nstore_friends=0\nhistory_max_size=0\n[sound]\ntone_indications=0\n[storage]\nuri=null\ncall_logs_db_uri=null\nzrtp_secrets_db_uri=null\n";
+            + e.bindAddr + "\n[rtp]\nbind_address=" + e.bindAddr
+            + "\n[net]\nenable_nat_helper=0\n[misc]\nstore_friends=0\nhistory_max_size=0\n[sound]\ntone_indications="
+              "0\n[storage]\nuri=null\ncall_logs_db_uri=null\nzrtp_secrets_db_uri=null\n";
         LinphoneConfig* config = linphone_config_new_from_buffer(rc.c_str());
         if (!config)
             return EFailed;
@@ -124,7 +127,11 @@ Status init(const Config& cfg, const MediaConfig* mediaCfg)
         if (!e.core)
             return EFailed;
         // The parser guard drops CANCELs for calls the library does not hold (see ParserGuard.cpp).
-        setCallLookup([](void* core, const char* callId) { return callId && linphone_core_get_call_by_callid(static_cast<LinphoneCore*>(core), callId) != nullptr; }, e.core);
+        setCallLookup(
+            [](void* core, const char* callId) {
+                return callId && linphone_core_get_call_by_callid(static_cast<LinphoneCore*>(core), callId) != nullptr;
+            },
+            e.core);
         e.cb = cfg.cb;
         e.cbs = linphone_factory_create_core_cbs(factory);
         linphone_core_cbs_set_user_data(e.cbs, &e);
@@ -253,8 +260,7 @@ Status shutDown(std::optional<milliseconds> bound)
         fs::remove_all(e->dir, ec);
         if (e->lockFd >= 0)
             close(e->lockFd);
-    } catch (...) {
-    }
+    } catch (...) { }
     std::lock_guard l(g_lifecycle);
     delete g_engine;
     g_engine = nullptr;

@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 namespace zuvi::sip {
 namespace {
 
-enum class Load { NotStarted,
-    Loading,
-    Done };
+enum class Load { NotStarted, Loading, Done };
 
 std::mutex g_mutex;
 std::condition_variable g_loaded;
@@ -97,10 +95,7 @@ const EngineApi* api()
 
 } // namespace
 
-bool parserGuardActive()
-{
-    return parserGuardProblem().empty();
-}
+bool parserGuardActive() { return parserGuardProblem().empty(); }
 
 std::string parserGuardProblem()
 {
@@ -182,11 +177,11 @@ Status post(std::function<void()> job)
     return e ? e->post(std::move(job)) : ENotInit;
 }
 
-#define ZUVI_SIP_FORWARD(result, name, none, params, args) \
-    result name params                                     \
-    {                                                      \
-        const EngineApi* e = api();                        \
-        return e ? e->name args : none;                    \
+#define ZUVI_SIP_FORWARD(result, name, none, params, args)                                                             \
+    result name params                                                                                                 \
+    {                                                                                                                  \
+        const EngineApi* e = api();                                                                                    \
+        return e ? e->name args : none;                                                                                \
     }
 ZUVI_SIP_FORWARDED(ZUVI_SIP_FORWARD)
 #undef ZUVI_SIP_FORWARD

@@ -63,8 +63,8 @@
 #include <strings.h>
 
 // Exported by libbellesip, declared in its private headers only.
-extern "C" belle_sip_server_transaction_t* belle_sip_provider_find_matching_server_transaction(belle_sip_provider_t* prov,
-    belle_sip_request_t* req);
+extern "C" belle_sip_server_transaction_t* belle_sip_provider_find_matching_server_transaction(
+    belle_sip_provider_t* prov, belle_sip_request_t* req);
 
 namespace {
 
@@ -148,7 +148,8 @@ bool unsafe(belle_sip_message_t* msg, size_t consumed)
         auto* a = BELLE_SIP_HEADER_ADDRESS(address);
         return belle_sip_header_address_get_uri(a) || belle_sip_header_address_get_absolute_uri(a);
     };
-    if (!hasUri(from) || !hasUri(to) || !belle_sip_header_call_id_get_call_id(callId) || !belle_sip_header_cseq_get_method(cseq))
+    if (!hasUri(from) || !hasUri(to) || !belle_sip_header_call_id_get_call_id(callId)
+        || !belle_sip_header_cseq_get_method(cseq))
         return true;
     auto* expires = belle_sip_message_get_header_by_type(msg, belle_sip_header_expires_t);
     if (untyped(msg, "Expires", expires))
@@ -156,11 +157,13 @@ bool unsafe(belle_sip_message_t* msg, size_t consumed)
     // liblinphone's acceptance of a SUBSCRIBE copies its Expires into the 200 unchecked.
     if (BELLE_SIP_OBJECT_IS_INSTANCE_OF(msg, belle_sip_request_t)) {
         const char* method = belle_sip_request_get_method(BELLE_SIP_REQUEST(msg));
-        if (method && strcmp(method, "SUBSCRIBE") == 0 && (!expires || belle_sip_header_expires_get_expires(expires) < 0))
+        if (method && strcmp(method, "SUBSCRIBE") == 0
+            && (!expires || belle_sip_header_expires_get_expires(expires) < 0))
             return true;
     }
     auto* length = belle_sip_message_get_header_by_type(msg, belle_sip_header_content_length_t);
-    if (untyped(msg, "Content-Length", length) || (length && belle_sip_header_content_length_get_content_length(length) > MaxBody))
+    if (untyped(msg, "Content-Length", length)
+        || (length && belle_sip_header_content_length_get_content_length(length) > MaxBody))
         return true;
     if (belle_sip_message_get_header(msg, "Content-Encoding"))
         return true;
@@ -195,8 +198,8 @@ bool strayCancel(belle_sip_message_t* msg)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) belle_sip_message_t* belle_sip_message_parse_raw(const char* buff,
-    size_t buff_length, size_t* message_length)
+extern "C" __attribute__((visibility("default"))) belle_sip_message_t* belle_sip_message_parse_raw(
+    const char* buff, size_t buff_length, size_t* message_length)
 {
     using Parse = belle_sip_message_t* (*)(const char*, size_t, size_t*);
     static const Parse real = reinterpret_cast<Parse>(dlsym(RTLD_NEXT, "belle_sip_message_parse_raw"));
@@ -226,8 +229,8 @@ extern "C" __attribute__((visibility("default"))) belle_sip_message_t* belle_sip
 }
 
 // The guard's own address, whatever the lookup of its name finds.
-extern "C" __attribute__((visibility("hidden"))) belle_sip_message_t* zuvi_guarded_parse_raw(const char*, size_t, size_t*)
-    __attribute__((alias("belle_sip_message_parse_raw")));
+extern "C" __attribute__((visibility("hidden"))) belle_sip_message_t* zuvi_guarded_parse_raw(
+    const char*, size_t, size_t*) __attribute__((alias("belle_sip_message_parse_raw")));
 
 namespace {
 
@@ -279,13 +282,14 @@ bool orphanedRetransmission(belle_sip_provider_t* prov, belle_sip_message_t* msg
 {
     if (!BELLE_SIP_OBJECT_IS_INSTANCE_OF(msg, belle_sip_request_t))
         return false;
-    belle_sip_server_transaction_t* t = belle_sip_provider_find_matching_server_transaction(prov, BELLE_SIP_REQUEST(msg));
+    belle_sip_server_transaction_t* t
+        = belle_sip_provider_find_matching_server_transaction(prov, BELLE_SIP_REQUEST(msg));
     if (!t)
         return false;
     auto* base = BELLE_SIP_TRANSACTION(t);
     const auto* head = reinterpret_cast<const TransactionHead*>(t);
-    return head->request == belle_sip_transaction_get_request(base) && head->lastResponse == belle_sip_transaction_get_response(base)
-        && head->provider == prov && !head->channel;
+    return head->request == belle_sip_transaction_get_request(base)
+        && head->lastResponse == belle_sip_transaction_get_response(base) && head->provider == prov && !head->channel;
 }
 
 // An SDP body that parses but has no origin.
@@ -312,8 +316,8 @@ bool sdpWithoutOrigin(belle_sip_message_t* msg)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispatch_message(belle_sip_provider_t* prov,
-    belle_sip_message_t* msg)
+extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispatch_message(
+    belle_sip_provider_t* prov, belle_sip_message_t* msg)
 {
     using Dispatch = void (*)(belle_sip_provider_t*, belle_sip_message_t*);
     static const Dispatch real = reinterpret_cast<Dispatch>(dlsym(RTLD_NEXT, "belle_sip_provider_dispatch_message"));
@@ -411,7 +415,9 @@ void addSoftswitch(const std::string& uri)
     std::lock_guard l(g_softswitchMutex);
     for (addrinfo* a = res; a; a = a->ai_next) {
         char text[NI_MAXHOST], service[NI_MAXSERV];
-        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+        if (getnameinfo(
+                a->ai_addr, a->ai_addrlen, text, sizeof text, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
+            == 0)
             g_softswitches.insert(std::string(text) + " " + service);
     }
     freeaddrinfo(res);

@@ -44,7 +44,8 @@ void Engine::boundPeerConnections()
         socklen_t localLen = sizeof local, peerLen = sizeof peer;
         if (getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM
             || getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localLen) != 0 || local.sin_family != AF_INET
-            || ntohs(local.sin_port) != tcpPort || getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0)
+            || ntohs(local.sin_port) != tcpPort
+            || getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0)
             continue;
         char text[INET_ADDRSTRLEN] = {};
         if (!inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text)

@@ -72,7 +72,8 @@ std::string localAddressToward(const std::string& uri)
     sockaddr_in me{};
     socklen_t len = sizeof me;
     // A UDP connect sends nothing: it only picks the route and its source address.
-    if (s >= 0 && connect(s, res->ai_addr, res->ai_addrlen) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&me), &len) == 0) {
+    if (s >= 0 && connect(s, res->ai_addr, res->ai_addrlen) == 0
+        && getsockname(s, reinterpret_cast<sockaddr*>(&me), &len) == 0) {
         char text[INET_ADDRSTRLEN] = {};
         if (inet_ntop(AF_INET, &me.sin_addr, text, sizeof text) && me.sin_addr.s_addr != htonl(INADDR_ANY))
             local = text;

@@ -7,8 +7,9 @@ LinphoneContent* Engine::pidf(const AccountSlot& a)
 {
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<presence xmlns=\"urn:ietf:params:xml:ns:pidf\" entity=\""
-        + a.identity + "\">\n"
-                       "<tuple id=\"t1\"><status><basic>"
+        + a.identity
+        + "\">\n"
+          "<tuple id=\"t1\"><status><basic>"
         + std::string(a.online ? "open" : "closed") + "</basic></status></tuple>\n</presence>\n";
     LinphoneContent* c = linphone_core_create_content(core);
     linphone_content_set_type(c, "application");
@@ -38,7 +39,8 @@ void Engine::publish(AccountSlot& a)
             // same domain: make it this account's for the moment of the creation.
             LinphoneProxyConfig* before = linphone_core_get_default_proxy_config(core);
             linphone_core_set_default_proxy_config(core, a.acc);
-            a.pub = linphone_core_create_publish(core, res, "presence", linphone_proxy_config_get_publish_expires(a.acc));
+            a.pub
+                = linphone_core_create_publish(core, res, "presence", linphone_proxy_config_get_publish_expires(a.acc));
             linphone_core_set_default_proxy_config(core, before);
             linphone_address_unref(res);
             if (a.pub)

@@ -38,28 +38,15 @@ constexpr int InvalidId = -1;
 constexpr int MaxAccounts = 8;
 constexpr int MaxCalls = 4;
 
-enum class TransportType { Udp = 1,
-    Tcp = 2,
-    Tls = 3 };
+enum class TransportType { Udp = 1, Tcp = 2, Tls = 3 };
 
 // Invite session states of a call.
-enum class InvState { Null = 0,
-    Calling,
-    Incoming,
-    Early,
-    Connecting,
-    Confirmed,
-    Disconnected };
+enum class InvState { Null = 0, Calling, Incoming, Early, Connecting, Confirmed, Disconnected };
 
-enum class MediaStatus { None = 0,
-    Active,
-    LocalHold,
-    RemoteHold,
-    Error };
+enum class MediaStatus { None = 0, Active, LocalHold, RemoteHold, Error };
 
 // Sound-device capabilities that sndSetSetting understands (values as in pjmedia).
-enum class AudDevCap : int { InputVolume = 8,
-    OutputVolume = 16 };
+enum class AudDevCap : int { InputVolume = 8, OutputVolume = 16 };
 
 // What caused a call-state change; minimal.
 struct CallEvent {
@@ -98,13 +85,14 @@ struct Callbacks {
     std::function<void(int callId)> onCallMediaState;
     std::function<void(int accId, int callId, const IncomingData& rdata)> onIncomingCall;
     std::function<void(int accId)> onRegState;
-    std::function<void(int callId, int statusCode, const std::string& text, bool final, bool* cont)> onCallTransferStatus;
+    std::function<void(int callId, int statusCode, const std::string& text, bool final, bool* cont)>
+        onCallTransferStatus;
     std::function<void(int buddyId)> onBuddyState;
     std::function<void(int callId, const std::string& from, const std::string& to, const std::string& contact,
         const std::string& mimeType, const std::string& body)>
         onPager;
-    std::function<void(int callId, const std::string& to, const std::string& body, int status,
-        const std::string& reason)>
+    std::function<void(
+        int callId, const std::string& to, const std::string& body, int status, const std::string& reason)>
         onPagerStatus;
     std::function<void(const NatDetectResult& res)> onNatDetect;
 };

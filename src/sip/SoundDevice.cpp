@@ -37,7 +37,9 @@ bool writeSilenceWav(const fs::path& path, int seconds)
     const std::uint32_t rate = 8000, samples = rate * static_cast<std::uint32_t>(seconds);
     const std::uint32_t dataBytes = samples * 2;
     std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.put(char(v & 0xff)).put(char((v >> 8) & 0xff)).put(char((v >> 16) & 0xff)).put(char(v >> 24)); };
+    auto u32 = [&](std::uint32_t v) {
+        f.put(char(v & 0xff)).put(char((v >> 8) & 0xff)).put(char((v >> 16) & 0xff)).put(char(v >> 24));
+    };
     auto u16 = [&](std::uint16_t v) { f.put(char(v & 0xff)).put(char(v >> 8)); };
     f.write("RIFF", 4);
     u32(36 + dataBytes);

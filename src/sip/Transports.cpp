@@ -40,8 +40,9 @@ void Engine::bindToward(const std::string& uri)
     linphone_config_set_string(cfg, "rtp", "bind_address", addr.c_str());
     int udp = udpPort, tcp = tcpPort;
     applyTransports(0, 0);
-    auto want = [&](int sockType, int port) { return port <= 0 ? 0 : portFree(sockType, unsigned(port), addr) ? port
-                                                                                                              : -1; };
+    auto want = [&](int sockType, int port) {
+        return port <= 0 ? 0 : portFree(sockType, unsigned(port), addr) ? port : -1;
+    };
     applyTransports(want(SOCK_DGRAM, udp), want(SOCK_STREAM, tcp));
     usedPorts(&udpPort, &tcpPort);
     if ((udp > 0 && udpPort <= 0) || (tcp > 0 && tcpPort <= 0)) {
@@ -89,8 +90,7 @@ Status transportGetPort(TransportType type, unsigned* port)
     return onEngine<Status>(ENotInit, [&](Engine& e) -> Status {
         if (!e.core)
             return ENotInit;
-        int p = type == TransportType::Udp ? e.udpPort : type == TransportType::Tcp ? e.tcpPort
-                                                                                    : 0;
+        int p = type == TransportType::Udp ? e.udpPort : type == TransportType::Tcp ? e.tcpPort : 0;
         if (port)
             *port = static_cast<unsigned>(p);
         return p > 0 ? Success : ENotFound;

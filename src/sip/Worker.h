@@ -78,8 +78,7 @@ public:
     void post(std::function<void()> fn) { enqueue(std::move(fn), false); }
 
     // Runs fn on the worker and returns its result; on the worker itself, runs it at once.
-    template<class R>
-    R call(const std::function<R()>& fn, bool followUp = false)
+    template<class R> R call(const std::function<R()>& fn, bool followUp = false)
     {
         if (onWorker())
             return fn();
@@ -106,26 +105,27 @@ public:
         auto job = std::make_shared<BoundedJob>();
         std::optional<R> result;
         std::exception_ptr error;
-        enqueue([job, &fn, &result, &error] {
-            {
-                std::lock_guard l(job->mutex);
-                if (job->phase == BoundedJob::Abandoned) {
-                    job->reached = true;
-                    return;
+        enqueue(
+            [job, &fn, &result, &error] {
+                {
+                    std::lock_guard l(job->mutex);
+                    if (job->phase == BoundedJob::Abandoned) {
+                        job->reached = true;
+                        return;
+                    }
+                    job->phase = BoundedJob::Running;
                 }
-                job->phase = BoundedJob::Running;
-            }
-            try {
-                result = fn();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            {
-                std::lock_guard l(job->mutex);
-                job->phase = BoundedJob::Done;
-            }
-            job->done.notify_all();
-        },
+                try {
+                    result = fn();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                {
+                    std::lock_guard l(job->mutex);
+                    job->phase = BoundedJob::Done;
+                }
+                job->done.notify_all();
+            },
             followUp);
         std::unique_lock l(job->mutex);
         if (!job->done.wait_for(l, bound, [&] { return job->phase != BoundedJob::Queued; })) {
@@ -143,10 +143,7 @@ public:
 
 private:
     struct BoundedJob {
-        enum Phase { Queued,
-            Running,
-            Done,
-            Abandoned };
+        enum Phase { Queued, Running, Done, Abandoned };
         std::mutex mutex;
         std::condition_variable done;
         Phase phase = Queued;
@@ -186,7 +183,8 @@ private:
                 if (!putOff)
                     putOff = now;
                 std::unique_lock l(m_mutex);
-                if (now - *putOff < followUpCap && m_cv.wait_for(l, followUpWait, [this] { return m_stop || !m_queue.empty(); }))
+                if (now - *putOff < followUpCap
+                    && m_cv.wait_for(l, followUpWait, [this] { return m_stop || !m_queue.empty(); }))
                     continue;
             }
             putOff.reset();

@@ -159,10 +159,7 @@ TssSkinButton::TssSkinButton(TComponent* AOwner)
     AdjustSize(); // the placeholder's size until a skin arrives
 }
 
-TssSkinButton::~TssSkinButton()
-{
-    m_Skin.OnChange = nullptr;
-}
+TssSkinButton::~TssSkinButton() { m_Skin.OnChange = nullptr; }
 
 void TssSkinButton::SetSkin(const TPicture& value)
 {
@@ -200,10 +197,7 @@ void TssSkinButton::SetName(const QString& name)
     Repaint();
 }
 
-int TssSkinButton::FrameWidth() const
-{
-    return m_Skin.Width() / m_DivNum;
-}
+int TssSkinButton::FrameWidth() const { return m_Skin.Width() / m_DivNum; }
 
 void TssSkinButton::AdjustSize()
 {

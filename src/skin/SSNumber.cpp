@@ -19,10 +19,7 @@ TssSkinNumber::TssSkinNumber(TComponent* AOwner)
     adjustSize();
 }
 
-TssSkinNumber::~TssSkinNumber()
-{
-    m_Skin.OnChange = nullptr;
-}
+TssSkinNumber::~TssSkinNumber() { m_Skin.OnChange = nullptr; }
 
 int TssSkinNumber::CellWidth() const
 {
@@ -32,10 +29,7 @@ int TssSkinNumber::CellWidth() const
 
 // A skin with a graphic, a size and at least one cell of at least one column. A display
 // whose Max is below its Min has no cells and shows the placeholder.
-bool TssSkinNumber::usable() const
-{
-    return m_Skin.Width() > 0 && m_Skin.Height() > 0 && CellWidth() > 0;
-}
+bool TssSkinNumber::usable() const { return m_Skin.Width() > 0 && m_Skin.Height() > 0 && CellWidth() > 0; }
 
 void TssSkinNumber::adjustSize()
 {

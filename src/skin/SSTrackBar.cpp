@@ -18,9 +18,8 @@ TssSkinTrackBar::TssSkinTrackBar(TComponent* AOwner)
     }
     m_Slider = new TssSkinButton(this);
     m_Slider->SetParent(this);
-    m_Slider->OnMouseDown = [this](ui::TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        OnSliderMouseDown(s, b, sh, x, y);
-    };
+    m_Slider->OnMouseDown
+        = [this](ui::TObject* s, TMouseButton b, TShiftState sh, int x, int y) { OnSliderMouseDown(s, b, sh, x, y); };
     m_Min = 0;
     m_Max = 100;
     SetPosition(0);

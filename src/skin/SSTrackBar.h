@@ -6,8 +6,7 @@
 
 namespace zuvi::skin {
 
-enum TssBarOrientation : unsigned char { ssHorizontal = 0,
-    ssVertical = 1 };
+enum TssBarOrientation : unsigned char { ssHorizontal = 0, ssVertical = 1 };
 
 class TssSkinTrackBar : public ui::TPanel {
 public:

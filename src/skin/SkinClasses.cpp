@@ -57,28 +57,34 @@ void RegisterSkinClasses()
         .property("MaskColor", [](TssSkinNumber& n, const LayoutValue& v) { n.SetMaskColor(v.toColor()); });
 
     ui::RegisterClass<TssSkinTrackBar>("TssSkinTrackBar", "TPanel")
-        .property("Orientation", [](TssSkinTrackBar& t, const LayoutValue& v) {
-            t.SetOrientation(TssBarOrientation(v.toEnum({{"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}})));
-        })
-        .property("BarSkin", [](TssSkinTrackBar& t, const LayoutValue& v) {
-            ui::TPicture p;
-            p.LoadFromFile(v.toPath());
-            t.SetBarSkin(p);
-        })
-        .property("SliderSkin", [](TssSkinTrackBar& t, const LayoutValue& v) {
-            ui::TPicture p;
-            p.LoadFromFile(v.toPath());
-            t.SetSliderSkin(p);
-        })
+        .property("Orientation",
+            [](TssSkinTrackBar& t, const LayoutValue& v) {
+                t.SetOrientation(
+                    TssBarOrientation(v.toEnum({{"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}})));
+            })
+        .property("BarSkin",
+            [](TssSkinTrackBar& t, const LayoutValue& v) {
+                ui::TPicture p;
+                p.LoadFromFile(v.toPath());
+                t.SetBarSkin(p);
+            })
+        .property("SliderSkin",
+            [](TssSkinTrackBar& t, const LayoutValue& v) {
+                ui::TPicture p;
+                p.LoadFromFile(v.toPath());
+                t.SetSliderSkin(p);
+            })
         .property("SliderDivNum", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetSliderDivNum(v.toInt()); })
-        .property("SliderCursor", [](TssSkinTrackBar& t, const LayoutValue& v) {
-            t.SetSliderCursor(v.toEnum({{"crDefault", ui::crDefault}, {"crArrow", ui::crArrow},
-                {"crHandPoint", ui::crHandPoint}, {"crSizeAll", ui::crSizeAll}}));
-        })
+        .property("SliderCursor",
+            [](TssSkinTrackBar& t, const LayoutValue& v) {
+                t.SetSliderCursor(v.toEnum({{"crDefault", ui::crDefault}, {"crArrow", ui::crArrow},
+                    {"crHandPoint", ui::crHandPoint}, {"crSizeAll", ui::crSizeAll}}));
+            })
         .property("Max", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetMax(v.toInt()); })
         .property("Min", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetMin(v.toInt()); })
         .property("Position", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetPosition(v.toInt()); })
-        .property("OnChange", [](TssSkinTrackBar& t, const LayoutValue& v) { t.m_OnChange = v.toHandler<ui::TNotifyEvent>(); });
+        .property("OnChange",
+            [](TssSkinTrackBar& t, const LayoutValue& v) { t.m_OnChange = v.toHandler<ui::TNotifyEvent>(); });
 
     ui::RegisterClass<TLabel1>("TLabel1", "TLabel");
 }

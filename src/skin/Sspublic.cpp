@@ -17,10 +17,7 @@ QImage rgbRows(const TBitmap& bitmap)
     return img.convertToFormat(QImage::Format_RGB32);
 }
 
-inline TColor colorOf(QRgb px)
-{
-    return ui::RGB(qRed(px), qGreen(px), qBlue(px));
-}
+inline TColor colorOf(QRgb px) { return ui::RGB(qRed(px), qGreen(px), qBlue(px)); }
 
 } // namespace
 
@@ -113,8 +110,8 @@ void DoTrans(TCanvas* canvas, TWinControl* control)
         const QRect own = QRect(c->Left(), c->Top(), c->Width(), c->Height()).intersected(behind);
         if (own.isEmpty())
             continue;
-        c->Widget()->render(p, own.topLeft() - origin, QRegion(own.translated(-c->Left(), -c->Top())),
-            QWidget::RenderFlags());
+        c->Widget()->render(
+            p, own.topLeft() - origin, QRegion(own.translated(-c->Left(), -c->Top())), QWidget::RenderFlags());
     }
     p->restore();
 }

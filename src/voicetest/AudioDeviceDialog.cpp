@@ -30,8 +30,7 @@ struct DeviceList {
     QStringList names;
 };
 
-template<class Caps>
-DeviceList ReadDevices(UINT (*count)(), MMRESULT (*getCaps)(UINT, Caps*, UINT))
+template<class Caps> DeviceList ReadDevices(UINT (*count)(), MMRESULT (*getCaps)(UINT, Caps*, UINT))
 {
     DeviceList list;
     list.count = count();
@@ -86,7 +85,8 @@ void TForm8::FillDeviceList(TComboBox* box, const char* fileName, bool input)
     }
 
     // The devices: they replace the file's lines; the text stays as set.
-    const DeviceList devices = input ? ReadDevices(&waveInGetNumDevs, &waveInGetDevCapsW) : ReadDevices(&waveOutGetNumDevs, &waveOutGetDevCapsW);
+    const DeviceList devices = input ? ReadDevices(&waveInGetNumDevs, &waveInGetDevCapsW)
+                                     : ReadDevices(&waveOutGetNumDevs, &waveOutGetDevCapsW);
     const QString text = box->Text();
     if (devices.count == 0) {
         box->Items()->Add(input ? QStringLiteral("没有发现声音输入设备") : QStringLiteral("没有发现声音输出设备"));

@@ -28,15 +28,9 @@ QDateTime PlayStartTime;
 constexpr int kTestSeconds = 10;
 
 // Second boundaries passed since start (whole seconds of both readings, subtracted).
-qint64 ElapsedSeconds(const QDateTime& start)
-{
-    return TForm16::Clock().toSecsSinceEpoch() - start.toSecsSinceEpoch();
-}
+qint64 ElapsedSeconds(const QDateTime& start) { return TForm16::Clock().toSecsSinceEpoch() - start.toSecsSinceEpoch(); }
 
-zuvi::os::IniFile AudioTestIni()
-{
-    return zuvi::os::IniFile(zuvi::os::dataFolder() + QStringLiteral("audiotest.ini"));
-}
+zuvi::os::IniFile AudioTestIni() { return zuvi::os::IniFile(zuvi::os::dataFolder() + QStringLiteral("audiotest.ini")); }
 
 } // namespace
 

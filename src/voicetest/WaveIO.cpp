@@ -221,9 +221,10 @@ bool CPlay::Open()
     if (!PlayFile)
         return false;
     std::uint32_t riffSize, chunkId;
-    const bool ok = expectTag(PlayFile, "RIFF") && read32(PlayFile, riffSize) && expectTag(PlayFile, "WAVE") && expectTag(PlayFile, "fmt ")
-        && expect32(PlayFile, 16) && expect16(PlayFile, WAVE_FORMAT_PCM) && expect16(PlayFile, 1) && expect32(PlayFile, 16000)
-        && expect32(PlayFile, 32000) && expect16(PlayFile, 2) && expect16(PlayFile, 16) && read32(PlayFile, chunkId);
+    const bool ok = expectTag(PlayFile, "RIFF") && read32(PlayFile, riffSize) && expectTag(PlayFile, "WAVE")
+        && expectTag(PlayFile, "fmt ") && expect32(PlayFile, 16) && expect16(PlayFile, WAVE_FORMAT_PCM)
+        && expect16(PlayFile, 1) && expect32(PlayFile, 16000) && expect32(PlayFile, 32000) && expect16(PlayFile, 2)
+        && expect16(PlayFile, 16) && read32(PlayFile, chunkId);
     if (!ok) {
         std::fclose(PlayFile);
         PlayFile = nullptr;

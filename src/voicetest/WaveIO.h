@@ -56,8 +56,10 @@ private:
 };
 
 // Device callbacks, registered with the instance value 0.
-void WaveInProc(zuvi::audio::HWAVEIN device, zuvi::audio::UINT msg, zuvi::audio::DWORD_PTR instance, zuvi::audio::DWORD_PTR param1, zuvi::audio::DWORD_PTR param2);
-void WaveOutProc(zuvi::audio::HWAVEOUT device, zuvi::audio::UINT msg, zuvi::audio::DWORD_PTR instance, zuvi::audio::DWORD_PTR param1, zuvi::audio::DWORD_PTR param2);
+void WaveInProc(zuvi::audio::HWAVEIN device, zuvi::audio::UINT msg, zuvi::audio::DWORD_PTR instance,
+    zuvi::audio::DWORD_PTR param1, zuvi::audio::DWORD_PTR param2);
+void WaveOutProc(zuvi::audio::HWAVEOUT device, zuvi::audio::UINT msg, zuvi::audio::DWORD_PTR instance,
+    zuvi::audio::DWORD_PTR param1, zuvi::audio::DWORD_PTR param2);
 
 // State shared by the recorder and its callback. RecordLock makes the writing of one buffer and
 // the completing of the file by Stop exclude each other.

@@ -85,7 +85,8 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(QJsonDocument(root).toJson());
         out.close();
-        m_process = std::make_unique<zuvi::test::SimProcess>(std::vector<std::string>{"--fixture", fixture.toStdString()});
+        m_process
+            = std::make_unique<zuvi::test::SimProcess>(std::vector<std::string>{"--fixture", fixture.toStdString()});
         m_host = QString::fromStdString(m_process->host());
         qputenv("ZUVI_API_HOST", m_host.toLocal8Bit());
         qputenv("ZUVI_API2_HOST", m_host.toLocal8Bit());
@@ -149,7 +150,10 @@ protected:
     QStringList listRows() const { return Form1->ValueListEditor1->Strings()->ToList(); }
 
     // The body of the next RestoreAddresBook replies (nullopt: the stored contacts).
-    void scriptReply(const std::optional<QByteArray>& body) const { sim.control("/_sim/restore", body.value_or(QByteArray())); }
+    void scriptReply(const std::optional<QByteArray>& body) const
+    {
+        sim.control("/_sim/restore", body.value_or(QByteArray()));
+    }
 
     // Raw path and query of every RestoreAddresBook request so far.
     QList<QPair<QString, QString>> restoreRequests() const
@@ -256,8 +260,8 @@ TEST_F(RestoreTest, LargeAddressBookIsRestoredWhole)
     writeContacts({});
     QByteArray body = R"({"ret":0,"c":[)";
     for (int i = 0; i < 48000; ++i)
-        body += (i ? "," : "") + QByteArray(R"({"p":"139)") + QByteArray::number(10000000 + i) + R"(","n":"\u8054\u7cfb\u4eba)"
-            + QByteArray::number(i) + R"("})";
+        body += (i ? "," : "") + QByteArray(R"({"p":"139)") + QByteArray::number(10000000 + i)
+            + R"(","n":"\u8054\u7cfb\u4eba)" + QByteArray::number(i) + R"("})";
     body += "]}";
     ASSERT_GT(body.size(), 2 * 1024 * 1024);
     scriptReply(body);

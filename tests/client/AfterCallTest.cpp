@@ -53,9 +53,10 @@ TEST(AfterCall, HistoryEntryAndRefresh)
     } cases[] = {
         {"no contact: the dial text as typed", {"张三=13900000001"}, "139-0000 0009", "", true, "139-0000 0009", true},
         {"blanks kept", {}, " 139 0000 0009 ", "", true, " 139 0000 0009 ", true},
-        {"an earlier line holds the dial text in its number", {"王五=8613900000002", "张三=13900000002"}, "13900000002", "",
-            true, "王五", true},
-        {"an earlier line holds it in its name", {"客服10086=95555", "移动=10086"}, "10086", "", true, "客服10086", true},
+        {"an earlier line holds the dial text in its number", {"王五=8613900000002", "张三=13900000002"}, "13900000002",
+            "", true, "王五", true},
+        {"an earlier line holds it in its name", {"客服10086=95555", "移动=10086"}, "10086", "", true, "客服10086",
+            true},
         {"refresh not answered", {}, "13900000009", "http500", true, "13900000009", false},
         {"refresh connection closed", {}, "13900000009", "close", true, "13900000009", false},
         {"refresh not JSON", {}, "13900000009", "notjson", true, "13900000009", false},

@@ -180,7 +180,8 @@ std::vector<LogLine> invites()
 }
 int requestsOf(const std::string& method)
 {
-    return int(g_bed->lines("REQ", [&](const LogLine& f) { return f.size() > 4 && f[3] == method && f[4] == "d.c"; }).size());
+    return int(
+        g_bed->lines("REQ", [&](const LogLine& f) { return f.size() > 4 && f[3] == method && f[4] == "d.c"; }).size());
 }
 
 QStringList callFile()
@@ -208,7 +209,8 @@ public:
                                          << kCallerPort + 2 << "\n";
         std::ofstream(m_dir + "/accounts") << "<sip:caller@127.0.0.1:" << kCallerPort << ">;regint=0\n";
         std::ofstream(m_dir + "/contacts");
-        std::string cmd = "stdbuf -oL baresip -f " + m_dir + " >" + m_dir + "/log 2>&1 </dev/null & echo $! >" + m_dir + "/pid";
+        std::string cmd
+            = "stdbuf -oL baresip -f " + m_dir + " >" + m_dir + "/log 2>&1 </dev/null & echo $! >" + m_dir + "/pid";
         (void)std::system(cmd.c_str());
         test::waitFor([this] { return log().find("baresip is ready") != std::string::npos; }, 5s);
     }
@@ -266,7 +268,8 @@ protected:
         os::ensureDir(os::dataFolder());
         os::ensureDir(folder);
         os::TextList contacts;
-        contacts.lines = {QStringLiteral("李四=13800000009"), QStringLiteral("张三=") + QString::fromStdString(g_fx.answer)};
+        contacts.lines
+            = {QStringLiteral("李四=13800000009"), QStringLiteral("张三=") + QString::fromStdString(g_fx.answer)};
         contacts.save(folder + "contact");
 
         CreateForm(&Form2, nullptr);
@@ -398,9 +401,8 @@ TEST_F(CallFlow, HangUpWhileRingingCancelsTheCall)
 {
     const QStringList before = history();
     dial(QString::fromStdString(g_fx.ring));
-    ASSERT_TRUE(test::waitFor([] {
-        return !g_bed->lines("REPLY", [](const LogLine& f) { return f.size() > 4 && f[3] == "180"; }).empty();
-    },
+    ASSERT_TRUE(test::waitFor(
+        [] { return !g_bed->lines("REPLY", [](const LogLine& f) { return f.size() > 4 && f[3] == "180"; }).empty(); },
         5s));
     runFor(300ms);
     const int cancels = requestsOf("CANCEL");

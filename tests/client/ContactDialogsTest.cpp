@@ -132,8 +132,7 @@ protected:
         dialog->Edit2->SetText(number);
     }
     // An OK press as the event loop runs it: an escaping error goes to the message box.
-    template<class Dialog>
-    void ok(Dialog* dialog)
+    template<class Dialog> void ok(Dialog* dialog)
     {
         Guard([dialog] { dialog->ssSkinButton1Click(dialog->ssSkinButton1); });
     }
@@ -219,7 +218,8 @@ TEST_F(ContactDialogs, MenuAddKeepsTheFieldsAndAddsTheSameContactAgainWithTheDia
     ASSERT_EQ(sent.size(), 2u);
     // The dialog's own client: no cookie at first, then the one its first reply set.
     EXPECT_FALSE(sent[0].headers.contains("Cookie"));
-    EXPECT_TRUE(sent[1].headers.value("Cookie").startsWith("PHPSESSID=")) << sent[1].headers.value("Cookie").toStdString();
+    EXPECT_TRUE(sent[1].headers.value("Cookie").startsWith("PHPSESSID="))
+        << sent[1].headers.value("Cookie").toStdString();
 }
 
 TEST_F(ContactDialogs, FailedCheckShowsItsMessageAndChangesNothing)
@@ -248,7 +248,8 @@ TEST_F(ContactDialogs, FailedCheckShowsItsMessageAndChangesNothing)
                 ok(Form5);
             else
                 ok(Form9);
-            EXPECT_EQ(home.messages(), QStringList{c.message}) << c.name.toStdString() << " / " << c.number.toStdString();
+            EXPECT_EQ(home.messages(), QStringList{c.message})
+                << c.name.toStdString() << " / " << c.number.toStdString();
             EXPECT_TRUE(dialog->Visible());
             dialog->Hide();
         }
@@ -466,7 +467,8 @@ TEST_F(ContactDialogs, UnwritableContactFileIsReportedAndNothingIsSent)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     TApplication app(argc, argv);
     SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
     return RUN_ALL_TESTS();

@@ -57,7 +57,8 @@ public:
 
 int invitesSent()
 {
-    return int(g_bed->lines("REQ", [](const LogLine& f) { return f.size() > 4 && f[3] == "INVITE" && f[4] == "d.c"; }).size());
+    return int(
+        g_bed->lines("REQ", [](const LogLine& f) { return f.size() > 4 && f[3] == "INVITE" && f[4] == "d.c"; }).size());
 }
 
 QString contactFile()
@@ -78,7 +79,8 @@ bool recorded(const QStringList& before)
 // Silence longer than the reply bound.
 void silence(const QString& action)
 {
-    g_sim->control("/_sim/fault?action=" + action + "&mode=delay&count=1&ms=" + QString::number(kReplyTimeoutMs + 3000));
+    g_sim->control(
+        "/_sim/fault?action=" + action + "&mode=delay&count=1&ms=" + QString::number(kReplyTimeoutMs + 3000));
 }
 
 class FaultSession : public ::testing::Test {
@@ -140,15 +142,28 @@ TEST_F(FaultSession, EachRequestOfTheSessionOutlivesItsFaults)
     const QString busy = QString::fromStdString(g_fx.busy);
     const Action actions[] = {
         // Credentials at the call button: the attempt ends silently, the calling text stays.
-        {"CheckPM", [] {}, [&] { invitesBefore = invitesSent(); dial(busy); },
-            [&] { return label13() == QStringLiteral("呼叫中。。。") + busy && callButtonShown() && invitesSent() == invitesBefore; },
+        {"CheckPM", [] {},
+            [&] {
+                invitesBefore = invitesSent();
+                dial(busy);
+            },
+            [&] {
+                return label13() == QStringLiteral("呼叫中。。。") + busy && callButtonShown()
+                    && invitesSent() == invitesBefore;
+            },
             [] { return runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s); },
             {"close", "http500", "notjson", "delay"}},
         // New credentials after a refusal: the call goes on with the credentials held.
-        {"CreatePM", [] { g_sim->fault("CheckPM", "refuse", 1); }, [&] { invitesBefore = invitesSent(); dial(busy); },
-            [&] { return runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s) && invitesSent() == invitesBefore + 1; },
-            [] { return runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s); },
-            {"http500", "delay"}},
+        {"CreatePM", [] { g_sim->fault("CheckPM", "refuse", 1); },
+            [&] {
+                invitesBefore = invitesSent();
+                dial(busy);
+            },
+            [&] {
+                return runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s)
+                    && invitesSent() == invitesBefore + 1;
+            },
+            [] { return runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s); }, {"http500", "delay"}},
         // The balance refresh a second after an answered call: silent, the call is recorded.
         {"Login", [] {},
             [&] {
@@ -161,8 +176,7 @@ TEST_F(FaultSession, EachRequestOfTheSessionOutlivesItsFaults)
                 runUntil([] { return label13() == QStringLiteral("通话结束") && !Form1->Timer1->Enabled(); }, 6s);
             },
             [&] { return recorded(historyBefore) && Form1->Label3->Caption() == balanceBefore; },
-            [&] { return recorded(historyBefore) && Form1->Label3->Caption() != balanceBefore; },
-            {"close", "delay"}},
+            [&] { return recorded(historyBefore) && Form1->Label3->Caption() != balanceBefore; }, {"close", "delay"}},
         // The upload after an added contact: the contact is in the list and the file either way.
         {"UpAddresBook", [] {},
             [] {
@@ -172,13 +186,11 @@ TEST_F(FaultSession, EachRequestOfTheSessionOutlivesItsFaults)
                 ui::Guard([] { Form5->ssSkinButton1Click(Form5->ssSkinButton1); });
             },
             [] { return contactFile().endsWith(QStringLiteral("故障=13900000066")); },
-            [] { return g_sim->control("/_sim/uploads").contains("13900000066"); },
-            {"http500", "notjson", "delay"}},
+            [] { return g_sim->control("/_sim/uploads").contains("13900000066"); }, {"http500", "notjson", "delay"}},
         // The keep-alive: a request that fails is no refusal, the session goes on.
         {"Keepalived", [] {}, [] { Form1->Timer2Timer(Form1->Timer2); },
             [] { return Form1->Visible() && label13() != QStringLiteral("失去服务器连接，请重新登录"); },
-            [] { return g_sim->actions().contains("Keepalived") && Form1->Visible(); },
-            {"close", "notjson", "delay"}},
+            [] { return g_sim->actions().contains("Keepalived") && Form1->Visible(); }, {"close", "notjson", "delay"}},
     };
     for (const Action& a : actions) {
         for (const char* mode : a.modes) {
@@ -243,7 +255,8 @@ TEST_F(FaultSession, SoftswitchStoppedMidCallAndStartedAgain)
     EXPECT_FALSE(callButtonShown());
     Form1->ssSkinButton5Click(nullptr);
     EXPECT_TRUE(callButtonShown());
-    ASSERT_TRUE(runUntil([] { return sip::callGetCount() == 0 && label13() == QStringLiteral("呼叫挂断"); }, 5s, &w)) << w.dump();
+    ASSERT_TRUE(runUntil([] { return sip::callGetCount() == 0 && label13() == QStringLiteral("呼叫挂断"); }, 5s, &w))
+        << w.dump();
 
     ASSERT_TRUE(g_bed->startSoftswitch());
     ASSERT_TRUE(g_bed->restartFarEnd("answer")) << "the far end did not register again";
@@ -294,7 +307,8 @@ TEST_F(FaultSession, RestoreOutlivesItsFaults)
         synchronous->Show();
         synchronous->ssSkinButton1->MouseDown(ui::mbLeft, {}, 5, 5);
         synchronous->ssSkinButton1->MouseUp(ui::mbLeft, {}, 5, 5);
-        return runUntil([] { return !synchronous->FSyncRequested.load(); }, std::chrono::milliseconds(4 * kReplyTimeoutMs + 3000));
+        return runUntil(
+            [] { return !synchronous->FSyncRequested.load(); }, std::chrono::milliseconds(4 * kReplyTimeoutMs + 3000));
     };
     for (const char* mode : {"close", "delay"}) {
         SCOPED_TRACE(mode);

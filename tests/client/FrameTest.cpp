@@ -232,17 +232,20 @@ TEST_F(FrameTest, MainMenuItemsAndPages)
     QStringList captions;
     for (int i = 0; i < root->Count(); ++i)
         captions << root->Items(i)->Caption();
-    EXPECT_EQ(captions, QStringList({"了解Zuvi", "帮助中心", "我要充值", "-", "我的Zuvi", "系统设置", "软件升级", "切换账户", "-", "退出"}));
+    EXPECT_EQ(captions,
+        QStringList(
+            {"了解Zuvi", "帮助中心", "我要充值", "-", "我的Zuvi", "系统设置", "软件升级", "切换账户", "-", "退出"}));
     Form1->N2->Click();
     Form1->N3->Click();
     Form1->N4->Click();
     Form1->N6->Click();
     Form1->Label11Click(Form1->Label11);
-    EXPECT_EQ(readAll(dir + "/urls.log"), "http://127.0.0.1:9\n"
-                                          "http://127.0.0.1:9/help/index.html\n"
-                                          "http://127.0.0.1:9/pay.html\n"
-                                          "http://127.0.0.1:9/center.html\n"
-                                          "http://127.0.0.1:9/pay.html\n");
+    EXPECT_EQ(readAll(dir + "/urls.log"),
+        "http://127.0.0.1:9\n"
+        "http://127.0.0.1:9/help/index.html\n"
+        "http://127.0.0.1:9/pay.html\n"
+        "http://127.0.0.1:9/center.html\n"
+        "http://127.0.0.1:9/pay.html\n");
     // "系统设置" loads the settings (with no set.ini both display boxes come up ticked) and shows them.
     EXPECT_FALSE(Form3->CheckBox3->Checked());
     Form1->N7->Click();
@@ -514,10 +517,9 @@ protected:
     }
     int registrations(const std::string& expires)
     {
-        return int(bed->lines("REGOK", [&](const LogLine& f) {
-                          return f.size() > 4 && f[3] == fx.sipId && f[4] == expires;
-                      })
-                       .size());
+        return int(
+            bed->lines("REGOK", [&](const LogLine& f) { return f.size() > 4 && f[3] == fx.sipId && f[4] == expires; })
+                .size());
     }
     // Time stamps (seconds) of the first request of a method, and of the first REGISTER that ends
     // the account's registration (expiry 0 in the header or in the Contact).
@@ -588,10 +590,11 @@ TEST_F(FrameSipTest, ShutdownDuringCallUnregistersThenHangsUpThenDestroys)
     int call = -1;
     ASSERT_EQ(sip::callMakeCall(SipAccountId, dst, nullptr, &call), 0);
     SipCallId = call;
-    ASSERT_TRUE(waitFor([&] {
-        sip::CallInfo info;
-        return sip::callGetInfo(call, &info) == 0 && info.state == sip::InvState::Confirmed;
-    },
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sip::CallInfo info;
+            return sip::callGetInfo(call, &info) == 0 && info.state == sip::InvState::Confirmed;
+        },
         std::chrono::seconds(10)));
     TForm1Access::InCall(Form1) = true;
     endRun();

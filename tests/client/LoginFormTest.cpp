@@ -78,8 +78,8 @@ protected:
     bool loginControlsShown() const
     {
         TControl* c[] = {Form2->Label1, Form2->frxComboBox1, Form2->Label2, Form2->MaskEdit1, Form2->Label3,
-            Form2->CheckBox1, Form2->Label4, Form2->CheckBox2, Form2->Label5, Form2->CheckBox3,
-            Form2->Label6, Form2->ssSkinButton2, Form2->Label7};
+            Form2->CheckBox1, Form2->Label4, Form2->CheckBox2, Form2->Label5, Form2->CheckBox3, Form2->Label6,
+            Form2->ssSkinButton2, Form2->Label7};
         bool all = true, none = true;
         for (TControl* x : c) {
             all = all && x->Visible();
@@ -454,18 +454,19 @@ TEST_P(LoginFailureTest, Outcome)
     EXPECT_EQ(loginControlsShown(), c.controlsBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LoginFailureTest,
-    ::testing::Values(
-        FailureCase{"TokenRefusedThrice", "RandCode", "refuse", 3, {"获取证书失败"}, true, {"RandCode", "RandCode", "RandCode"}, false},
+INSTANTIATE_TEST_SUITE_P(Rows, LoginFailureTest,
+    ::testing::Values(FailureCase{"TokenRefusedThrice", "RandCode", "refuse", 3, {"获取证书失败"}, true,
+                          {"RandCode", "RandCode", "RandCode"}, false},
         FailureCase{"TokenTransport", "RandCode", "http500", 1, {"联网失败"}, true, {"RandCode"}, false},
         FailureCase{"TokenWithoutRet", "RandCode", "noret", 1, {"联网失败"}, true, {"RandCode"}, false},
         FailureCase{"TokenNotJson", "RandCode", "notjson", 1, {}, false, {"RandCode"}, false},
-        FailureCase{"LoginHttpError", "Login", "http500", 1, {"登录失败，请确认网络畅通时重试"}, false, {"RandCode", "Login"}, true},
+        FailureCase{"LoginHttpError", "Login", "http500", 1, {"登录失败，请确认网络畅通时重试"}, false,
+            {"RandCode", "Login"}, true},
         FailureCase{"LoginNotJson", "Login", "notjson", 1, {}, false, {"RandCode", "Login"}, false},
         FailureCase{"LoginWithoutRet", "Login", "noret", 1, {"登录失败，请确认用户名密码正确并重试"}, false,
             {"RandCode", "Login", "CheckPM", "CreatePM"}, true},
-        FailureCase{"CheckPMTransport", "CheckPM", "http500", 1, {"获取话机失败"}, false, {"RandCode", "Login", "CheckPM"}, false}),
+        FailureCase{"CheckPMTransport", "CheckPM", "http500", 1, {"获取话机失败"}, false,
+            {"RandCode", "Login", "CheckPM"}, false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoginTest, RefusedLoginStillFetchesTheSipCredentials)
@@ -621,8 +622,8 @@ TEST_F(LoginTest, EnterInEitherBoxArmsTheLogin)
 
     // Real key releases (at the focus widgets) reach the handlers through the layout bindings.
     Form2->Show();
-    for (QWidget* w : {static_cast<QWidget*>(Form2->MaskEdit1->LineEdit()),
-             static_cast<QWidget*>(Form2->frxComboBox1->ComboBox())}) {
+    for (QWidget* w :
+        {static_cast<QWidget*>(Form2->MaskEdit1->LineEdit()), static_cast<QWidget*>(Form2->frxComboBox1->ComboBox())}) {
         QKeyEvent a(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
         QCoreApplication::sendEvent(w, &a);
         EXPECT_FALSE(Form2->Timer1->Enabled());

@@ -128,7 +128,8 @@ TEST_F(NoticeTest, ShowLoginStatusTextsPlaceAndRestart)
     struct Case {
         int state;
         const char* text;
-    } cases[] = {{1, "登录成功，欢迎使用Zuvi"}, {7, "登录成功，欢迎使用Zuvi"}, {0, "网络连接中断"}, {-1, "网络连接中断"}};
+    } cases[]
+        = {{1, "登录成功，欢迎使用Zuvi"}, {7, "登录成功，欢迎使用Zuvi"}, {0, "网络连接中断"}, {-1, "网络连接中断"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Form17->Timer1->SetEnabled(false);

@@ -95,7 +95,10 @@ protected:
         }
         post("/_sim/activity", QJsonDocument(QJsonObject{{"ret", 0}, {"c", c}}).toJson(QJsonDocument::Compact));
     }
-    QStringList fetchedPictures() const { return QString::fromUtf8(sim.control("/_sim/pictures")).split('\n', Qt::SkipEmptyParts); }
+    QStringList fetchedPictures() const
+    {
+        return QString::fromUtf8(sim.control("/_sim/pictures")).split('\n', Qt::SkipEmptyParts);
+    }
     int activityRequests() const { return int(sim.actions().count("Activity")); }
 
     // The forms as the program creates them, and a login that shows the main window.
@@ -133,7 +136,9 @@ TEST_F(PromotionsTest, LoginFetchesOnceAndFillsPageBannerAndLink)
     EXPECT_EQ(requests.last().param("Phone"), kPhone);
     EXPECT_EQ(requests.last().param("Hamc"), Form2->FHamc);
     // The simulator's list: its banner element first in "c", a plain one after it.
-    EXPECT_EQ(page(), (QStringList{"1、新用户注册", "        注册即送 10 分钟免费通话。\n", "", "", "2、充值送话费", "        本月充值 100 元送 20 元话费。\n", "", ""}));
+    EXPECT_EQ(page(),
+        (QStringList{"1、新用户注册", "        注册即送 10 分钟免费通话。\n", "", "", "2、充值送话费",
+            "        本月充值 100 元送 20 元话费。\n", "", ""}));
     EXPECT_EQ(ReadBytes(banner()), ReadBytes(QStringLiteral(ZUVI_TEST_BIN_DIR "/zuvi-service-sim-banner.jpg")));
     for (TImage* image : {Form1->Image2, Form2->Image2}) {
         EXPECT_TRUE(image->Visible());
@@ -162,7 +167,9 @@ TEST_F(PromotionsTest, PageShowsTheLastElementFirst)
     activity({{"0", "", "", "A", "aaa"}, {"0", "", "", "B", "bbb"}, {"0", "", "", "C", "第三个"}});
     login();
     fetch();
-    EXPECT_EQ(page(), (QStringList{"1、C", "        第三个\n", "", "", "2、B", "        bbb\n", "", "", "3、A", "        aaa\n", "", ""}));
+    EXPECT_EQ(page(),
+        (QStringList{
+            "1、C", "        第三个\n", "", "", "2、B", "        bbb\n", "", "", "3、A", "        aaa\n", "", ""}));
     // No banner element: the banner and its link stay as the creation left them.
     EXPECT_FALSE(QFile::exists(banner()));
     EXPECT_FALSE(Form1->Image2->Visible());
@@ -203,10 +210,8 @@ TEST_F(PromotionsTest, BannerElementNearestTheFrontDecides)
     picture("front.jpg", Jpeg(200, 40, Qt::red));
     picture("back.jpg", Jpeg(120, 30, Qt::blue));
     activity({{"0", "unmarked.jpg", "http://unmarked.test/", "U", "u"},
-        {"1", "front.jpg", "http://front.test/", "F", "f"},
-        {"", "unmarked.jpg", "http://unmarked.test/", "E", "e"},
-        {"1", "back.jpg", "http://back.test/", "B", "b"},
-        {"1", "", "", "N", "n"}});
+        {"1", "front.jpg", "http://front.test/", "F", "f"}, {"", "unmarked.jpg", "http://unmarked.test/", "E", "e"},
+        {"1", "back.jpg", "http://back.test/", "B", "b"}, {"1", "", "", "N", "n"}});
     login();
     fetch();
     // Only the picture that remains is downloaded: the front one's.
@@ -332,9 +337,9 @@ TEST_F(PromotionsTest, RefusedKeepAliveSendsTheUserBackToTheLoginForm)
     EXPECT_EQ(Form1->Label13->Caption(), "失去服务器连接，请重新登录");
     EXPECT_FALSE(Form1->Visible());
     EXPECT_TRUE(Form2->Visible());
-    for (TControl* c : std::initializer_list<TControl*>{Form2->frxComboBox1, Form2->Label2, Form2->MaskEdit1, Form2->Label3,
-             Form2->CheckBox1, Form2->Label4, Form2->CheckBox2, Form2->Label5, Form2->CheckBox3, Form2->Label6,
-             Form2->ssSkinButton2, Form2->Label7})
+    for (TControl* c : std::initializer_list<TControl*>{Form2->frxComboBox1, Form2->Label2, Form2->MaskEdit1,
+             Form2->Label3, Form2->CheckBox1, Form2->Label4, Form2->CheckBox2, Form2->Label5, Form2->CheckBox3,
+             Form2->Label6, Form2->ssSkinButton2, Form2->Label7})
         EXPECT_TRUE(c->Visible()) << c->Name().toStdString();
     EXPECT_FALSE(Form2->Label8->Visible());
     EXPECT_FALSE(Form3->Visible());

@@ -96,12 +96,12 @@ TEST(MainWindowLayout, ComponentsStartAsLaidOut)
         TControl* c;
         int left, top, width, height;
     };
-    for (const Place& p : {Place{f->Label14, 18, 17, 218, -1}, Place{f->Label13, 18, 36, 218, -1},
-             Place{f->Edit1, 54, 63, 146, 31}, Place{f->ssSkinButton3, 18, 108, 70, 30},
-             Place{f->ssSkinButton8, 18, 108, 70, 30}, Place{f->ssSkinButton5, 166, 108, 70, 30},
-             Place{f->TrackBar1, 42, 152, 60, 33}, Place{f->TrackBar2, 176, 152, 60, 33},
-             Place{f->Panel4, 2, 252, 252, 193}, Place{f->Panel5, 1, 122, 255, 323},
-             Place{f->Image2, 1, 451, 254, 58}, Place{f->Label1, 66, 29, 113, -1}}) {
+    for (const Place& p :
+        {Place{f->Label14, 18, 17, 218, -1}, Place{f->Label13, 18, 36, 218, -1}, Place{f->Edit1, 54, 63, 146, 31},
+            Place{f->ssSkinButton3, 18, 108, 70, 30}, Place{f->ssSkinButton8, 18, 108, 70, 30},
+            Place{f->ssSkinButton5, 166, 108, 70, 30}, Place{f->TrackBar1, 42, 152, 60, 33},
+            Place{f->TrackBar2, 176, 152, 60, 33}, Place{f->Panel4, 2, 252, 252, 193},
+            Place{f->Panel5, 1, 122, 255, 323}, Place{f->Image2, 1, 451, 254, 58}, Place{f->Label1, 66, 29, 113, -1}}) {
         EXPECT_EQ(p.c->Left(), p.left) << p.c->Name().toStdString();
         EXPECT_EQ(p.c->Top(), p.top) << p.c->Name().toStdString();
         EXPECT_EQ(p.c->Width(), p.width) << p.c->Name().toStdString();
@@ -130,9 +130,8 @@ TEST(MainWindowLayout, ComponentsStartAsLaidOut)
         bool enabled;
     };
     for (const TimerRow& r : {TimerRow{f->Timer1, 1000, false}, TimerRow{f->Timer2, 30000, false},
-             TimerRow{f->Timer3, 1000, false}, TimerRow{f->Timer4, 1000, false},
-             TimerRow{f->Timer5, 2000, false}, TimerRow{f->Timer6, 500, false},
-             TimerRow{f->Timer7, 5000, false}, TimerRow{f->Timer8, 1000, true}}) {
+             TimerRow{f->Timer3, 1000, false}, TimerRow{f->Timer4, 1000, false}, TimerRow{f->Timer5, 2000, false},
+             TimerRow{f->Timer6, 500, false}, TimerRow{f->Timer7, 5000, false}, TimerRow{f->Timer8, 1000, true}}) {
         EXPECT_EQ(r.t->Interval(), r.interval) << r.t->Name().toStdString();
         EXPECT_EQ(r.t->Enabled(), r.enabled) << r.t->Name().toStdString();
     }
@@ -143,7 +142,9 @@ TEST(MainWindowLayout, ComponentsStartAsLaidOut)
     for (int i = 0; i < f->PopupMenu2->Items()->Count(); ++i)
         menu2 << f->PopupMenu2->Items()->Items(i)->Caption();
     EXPECT_EQ(menu1, (QStringList{"呼叫", "编辑", "添加", "删除"}));
-    EXPECT_EQ(menu2, (QStringList{"了解Zuvi", "帮助中心", "我要充值", "-", "我的Zuvi", "系统设置", "软件升级", "切换账户", "-", "退出"}));
+    EXPECT_EQ(menu2,
+        (QStringList{
+            "了解Zuvi", "帮助中心", "我要充值", "-", "我的Zuvi", "系统设置", "软件升级", "切换账户", "-", "退出"}));
     EXPECT_FALSE(f->PopupMenu1->AutoHotkeys);
     EXPECT_FALSE(f->PopupMenu2->AutoHotkeys);
 

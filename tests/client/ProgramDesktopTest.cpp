@@ -55,8 +55,8 @@ std::optional<XWindow> find(const std::function<bool(const XWindow&, const QStri
         const QRegularExpressionMatch m = line.match(l);
         if (!m.hasMatch())
             continue;
-        const XWindow w{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-            m.captured(5).toInt()};
+        const XWindow w{
+            m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt()};
         const QString info = run("xwininfo", {"-id", w.id});
         if (info.contains("Map State: IsViewable") && wanted(w, info))
             return w;
@@ -111,9 +111,11 @@ void keys(const QStringList& names)
 void chooseMenuEntry(const XWindow& main, int n)
 {
     click(main, 181, 13);
-    waitFor([] { return find([](const XWindow&, const QString& info) {
-                     return info.contains("Override Redirect State: yes");
-                 }).has_value(); });
+    waitFor([] {
+        return find([](const XWindow&, const QString& info) {
+            return info.contains("Override Redirect State: yes");
+        }).has_value();
+    });
     QStringList downs;
     for (int i = 0; i < n; ++i)
         downs << "Down";
@@ -234,7 +236,8 @@ TEST_F(DesktopTest, AccountSwitchToAnAccountWithoutFilesStartsWithEmptyLists)
     keys({"ctrl+a"});
     run("xdotool", {"type", "--delay", "50", kOtherPhone});
     keys({"Return"});
-    ASSERT_TRUE(waitFor([&] { return sim.actions().count("CheckPM") >= 2; }, 20000)) << sim.actions().join(",").toStdString();
+    ASSERT_TRUE(waitFor([&] { return sim.actions().count("CheckPM") >= 2; }, 20000))
+        << sim.actions().join(",").toStdString();
     ASSERT_TRUE(waitShown(262, 510));
     const QList<zuvi::test::SimRequest> requests = sim.requests();
     ASSERT_FALSE(requests.isEmpty());

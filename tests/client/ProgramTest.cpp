@@ -29,8 +29,8 @@ public:
         : m_dir(dir)
     {
         m_started = QProcess::execute(QStringLiteral(ZUVI_SOURCE_DIR "/testbed/start.sh"),
-                        {"--port", QString::number(kSoftswitchPort), "--fixture",
-                            QStringLiteral(ZUVI_SIM_FIXTURE), "--no-far-end", m_dir})
+                        {"--port", QString::number(kSoftswitchPort), "--fixture", QStringLiteral(ZUVI_SIM_FIXTURE),
+                            "--no-far-end", m_dir})
             == 0;
     }
     ~Softswitch()

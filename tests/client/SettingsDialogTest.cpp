@@ -83,8 +83,8 @@ TEST_F(SettingsDialog, FirstOpeningBeforeLoginWithoutStoredSettings)
     ASSERT_TRUE(Form1->CurrentUser().isEmpty());
     EXPECT_TRUE(Form3->Panel2->Visible());
     EXPECT_FALSE(Form3->Panel1->Visible() || Form3->Panel3->Visible());
-    for (TLabel* l : {Form3->Label5, Form3->Label7, Form3->Label26, Form3->Label15, Form3->Label16,
-             Form3->Label17, Form3->Label18, Form3->Label19})
+    for (TLabel* l : {Form3->Label5, Form3->Label7, Form3->Label26, Form3->Label15, Form3->Label16, Form3->Label17,
+             Form3->Label18, Form3->Label19})
         EXPECT_EQ(l->Caption(), QStringLiteral("无"));
     for (TCheckBox* b : {Form3->CheckBox1, Form3->CheckBox2, Form3->CheckBox3, Form3->CheckBox4})
         EXPECT_FALSE(b->Checked());
@@ -133,7 +133,8 @@ TEST_F(SettingsDialog, RunValuePresentIsRewrittenWithTheRunningProgram)
     Form3->LoadSystemSettings();
     EXPECT_TRUE(Form3->CheckBox4->Checked());
     EXPECT_EQ(RunValue(), zuvi::os::programPath());
-    EXPECT_TRUE(QFile::exists(zuvi::os::Registry::autostartFolder() + "/zuvi.desktop") || QFile::exists(zuvi::os::Registry::autostartFolder() + "zuvi.desktop"));
+    EXPECT_TRUE(QFile::exists(zuvi::os::Registry::autostartFolder() + "/zuvi.desktop")
+        || QFile::exists(zuvi::os::Registry::autostartFolder() + "zuvi.desktop"));
 
     Form3->CheckBox4->SetChecked(false);
     EXPECT_FALSE(RunValueExists());
@@ -202,8 +203,7 @@ TEST_F(SettingsDialog, PageButtons)
         void (TForm3::*click)(TObject*);
         TPanel* TForm3::*page;
     };
-    const Row rows[] = {{&TForm3::ssSkinButton2Click, &TForm3::Panel3},
-        {&TForm3::ssSkinButton3Click, &TForm3::Panel1},
+    const Row rows[] = {{&TForm3::ssSkinButton2Click, &TForm3::Panel3}, {&TForm3::ssSkinButton3Click, &TForm3::Panel1},
         {&TForm3::ssSkinButton1Click, &TForm3::Panel2}};
     for (const Row& r : rows) {
         (Form3->*r.click)(nullptr);

@@ -119,7 +119,8 @@ TEST_F(UpdateDialogTest, UpdateOfferedAndItsFailedDownloads)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     TApplication app(argc, argv);
     SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
     return RUN_ALL_TESTS();

@@ -47,7 +47,8 @@ TEST_F(UpdatePromptTest, CreationShowsTheOutcomeOfTheVersionCheck)
     };
     const QString url = QStringLiteral("http://dl.test/zuvi_setup.exe");
     const Case cases[] = {
-        {"update offered", url, {}, "你的Zuvi不是最新的版本，请更新！！！", {"ssSkinButton1", "ssSkinButton2", "ssSkinButton3"}},
+        {"update offered", url, {}, "你的Zuvi不是最新的版本，请更新！！！",
+            {"ssSkinButton1", "ssSkinButton2", "ssSkinButton3"}},
         {"up to date", {}, {}, "你的Zuvi已经更新到最新，恭喜！！！", {"ssSkinButton3"}},
         {"no answer", url, "close", {}, {"ssSkinButton1", "ssSkinButton2", "ssSkinButton3"}},
     };
@@ -123,7 +124,8 @@ TEST_F(UpdatePromptTest, DownloadShowsItsProgressWhileTheWindowKeepsRunning)
     Form6->ssSkinButton1Click(Form6->ssSkinButton1);
     watch.stop();
     // The UI thread ran during the download and the message line told how far it had got.
-    EXPECT_FALSE(seen.filter(QRegularExpression("^正在下载更新：[1-9][0-9]* KB$")).isEmpty()) << seen.join(" | ").toStdString();
+    EXPECT_FALSE(seen.filter(QRegularExpression("^正在下载更新：[1-9][0-9]* KB$")).isEmpty())
+        << seen.join(" | ").toStdString();
     EXPECT_EQ(Form6->Label1->Caption(), offered);
     EXPECT_EQ(home.messages(), QStringList{"内存不足，请检查内存"});
     EXPECT_FALSE(Application->Terminated());
@@ -169,7 +171,8 @@ TEST_F(UpdatePromptTest, CloseButtonShowsTheLoginFormModally)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     TApplication app(argc, argv);
     SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
     return RUN_ALL_TESTS();

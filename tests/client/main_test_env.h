@@ -19,8 +19,7 @@
 struct TemporaryHome : zuvi::test::TempHome {
     TemporaryHome()
         : TempHome("zuvi-main-test", LogDialogs)
-    {
-    }
+    { }
 };
 
 inline QByteArray ReadFileBytes(const QString& path)

@@ -162,16 +162,22 @@ TEST_F(Sim, EveryActionReachesTheServiceAsSent)
         {ServiceApi::RandCode(), false, "/m2/index.php", "r=Pc/RandCode&Flag=160000"},
         {ServiceApi::Login(kPhone, Passwd(kPassword), hamc), false, "/m2/index.php",
             "r=Pc/Login&Phone=13800000001&Passwd=9eb0b751584c1857a99d4463fcc40e76&Flag=160000&Hamc=" + h},
-        {ServiceApi::CheckPM(kPhone, hamc), false, "/m2/index.php", "r=Pc/CheckPM&Phone=13800000001&Flag=160000&Hamc=" + h},
-        {ServiceApi::CreatePM(kPhone, hamc), false, "/m2/index.php", "r=Pc/CreatePM&Phone=13800000001&Flag=160000&Hamc=" + h},
+        {ServiceApi::CheckPM(kPhone, hamc), false, "/m2/index.php",
+            "r=Pc/CheckPM&Phone=13800000001&Flag=160000&Hamc=" + h},
+        {ServiceApi::CreatePM(kPhone, hamc), false, "/m2/index.php",
+            "r=Pc/CreatePM&Phone=13800000001&Flag=160000&Hamc=" + h},
         {ServiceApi::softversion(), false, "/m2/index.php", "r=Pc/softversion&Flag=160000&Ver=5.1.0"},
-        {ServiceApi::Activity(kPhone, hamc), true, "/m2/index.php", "r=Pc/Activity&Phone=13800000001&Flag=160000&Hamc=" + h},
-        {ServiceApi::CheckPM(kPhone, hamc), true, "/m2/index.php", "r=Pc/CheckPM&Phone=13800000001&Flag=160000&Hamc=" + h},
-        {ServiceApi::Keepalived(kPhone, hamc), true, "/m2/index.php", "r=Pc/Keepalived&Phone=13800000001&Flag=160000&Hamc=" + h},
+        {ServiceApi::Activity(kPhone, hamc), true, "/m2/index.php",
+            "r=Pc/Activity&Phone=13800000001&Flag=160000&Hamc=" + h},
+        {ServiceApi::CheckPM(kPhone, hamc), true, "/m2/index.php",
+            "r=Pc/CheckPM&Phone=13800000001&Flag=160000&Hamc=" + h},
+        {ServiceApi::Keepalived(kPhone, hamc), true, "/m2/index.php",
+            "r=Pc/Keepalived&Phone=13800000001&Flag=160000&Hamc=" + h},
         {ServiceApi::RestoreAddresBook(kPhone, hamc), true, "/m2_release/index.php",
             "r=Pc/RestoreAddresBook&Phone=13800000001&Flag=160000&Hamc=" + h + "&Ver=5.1.0"},
         {ServiceApi::RandCode2(), true, "/m2_release/index.php", "r=Pc/RandCode&Flag=160000"},
-        {ServiceApi::Logout(kPhone, hamc), false, "/m2/index.php", "r=Pc/Logout&Phone=13800000001&Flag=160000&Hamc=" + h},
+        {ServiceApi::Logout(kPhone, hamc), false, "/m2/index.php",
+            "r=Pc/Logout&Phone=13800000001&Flag=160000&Hamc=" + h},
     };
     for (const auto& c : cases)
         (c.browser ? browser : plain).get(c.url);
@@ -186,9 +192,8 @@ TEST_F(Sim, EveryActionReachesTheServiceAsSent)
         EXPECT_EQ(r.query, c.query);
         EXPECT_EQ(r.version, "HTTP/1.1");
         EXPECT_EQ(r.body, "");
-        std::vector<std::pair<std::string, std::string>> expected{
-            {"Accept", c.browser ? kAcceptBrowser : kAcceptAny}, {"Host", sim.host()},
-            {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+        std::vector<std::pair<std::string, std::string>> expected{{"Accept", c.browser ? kAcceptBrowser : kAcceptAny},
+            {"Host", sim.host()}, {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
         // The browser client returns the session cookie it got on its first request.
         if (c.browser && !firstBrowser)
             expected.insert(expected.begin() + 1, {"Cookie", requests[i].header("Cookie")});
@@ -238,7 +243,8 @@ TEST_F(Sim, UploadedContactComesBackInTheRestore)
     // 李四王五赵六钱: a PL value of 76 characters, soft-broken after 70.
     const QByteArray pl = "13900000009,%E6%9D%8E%E5%9B%9B%E7%8E%8B%E4%BA%94%E8%B5%B5%E5%85%AD%E9%92%B1,";
     ASSERT_EQ(pl.size(), 76);
-    const QByteArray body = uploadBody(boundary, {{"Phone", kPhone.toLatin1()}, {"Flag", "160000"}, {"Ver", "5.1.0"}, {"Hamc", hamc.toLatin1()}, {"PL", pl}});
+    const QByteArray body = uploadBody(boundary,
+        {{"Phone", kPhone.toLatin1()}, {"Flag", "160000"}, {"Ver", "5.1.0"}, {"Hamc", hamc.toLatin1()}, {"PL", pl}});
     ASSERT_TRUE(body.contains(pl.left(70) + "=\r\n" + pl.mid(70) + "\r\n"));
     control("/_sim/reset");
     Reply up = readReply(http.post(ServiceApi::UpAddresBook(), body, "multipart/form-data; boundary=" + boundary));
@@ -263,8 +269,11 @@ TEST_F(Sim, UploadedContactComesBackInTheRestore)
     EXPECT_EQ(utf8String(arrayItem(c, 1), "n"), u("李四王五赵六钱"));
 
     // Without a session the upload is refused.
-    const QByteArray stranger = uploadBody(boundary, {{"Phone", "13800000002"}, {"Flag", "160000"}, {"Ver", "5.1.0"}, {"Hamc", ""}, {"PL", "1,"}});
-    EXPECT_NE(readReply(http.post(ServiceApi::UpAddresBook(), stranger, "multipart/form-data; boundary=" + boundary)).ret(), 0);
+    const QByteArray stranger = uploadBody(
+        boundary, {{"Phone", "13800000002"}, {"Flag", "160000"}, {"Ver", "5.1.0"}, {"Hamc", ""}, {"PL", "1,"}});
+    EXPECT_NE(
+        readReply(http.post(ServiceApi::UpAddresBook(), stranger, "multipart/form-data; boundary=" + boundary)).ret(),
+        0);
 }
 
 TEST_F(Sim, UploadBodiesAreReadAsAServerReadsThem)
@@ -285,16 +294,16 @@ TEST_F(Sim, UploadBodiesAreReadAsAServerReadsThem)
     } cases[] = {
         {"multipart/form-data; boundary=" + b, fields + head("PL") + "139,a,\r\n" + close, "139,a,", ""},
         // A preamble and an epilogue are skipped; a quoted boundary parameter is read.
-        {"multipart/form-data; boundary=\"" + b + "\"", "preamble\r\n" + fields + head("PL") + "139,b,\r\n" + close + "epilogue",
-            "139,b,", ""},
+        {"multipart/form-data; boundary=\"" + b + "\"",
+            "preamble\r\n" + fields + head("PL") + "139,b,\r\n" + close + "epilogue", "139,b,", ""},
         // Escapes, soft breaks and blanks added at a line's end.
         {"multipart/form-data; boundary=" + b, fields + head("PL") + "1=33=\r\n9,=2Ec,  \r\n" + close, "139,.c,", ""},
         {"multipart/form-data; boundary=" + b, fields + head("PL") + "139,=2e,\r\n" + close, "", "escape"},
         {"multipart/form-data; boundary=" + b, fields + head("PL") + "139,\xE5,\r\n" + close, "", "not encoded"},
         {"multipart/form-data; boundary=" + b, fields + head("PL") + longLine + "\r\n" + close, "", "77 characters"},
         {"multipart/form-data; boundary=" + b, fields + head("PL") + "139,a,\r\n", "", "no closing boundary"},
-        {"multipart/form-data; boundary=" + b, fields + "--" + b + "\r\nContent-Type: text/plain\r\n\r\n1\r\n" + close, "",
-            "disposition"},
+        {"multipart/form-data; boundary=" + b, fields + "--" + b + "\r\nContent-Type: text/plain\r\n\r\n1\r\n" + close,
+            "", "disposition"},
         {"multipart/form-data", fields + close, "", "no boundary"},
     };
     for (const Case& c : cases) {
@@ -347,11 +356,13 @@ TEST_F(Sim, SoftversionAnswersTheConfiguredInstaller)
     EXPECT_EQ(item(none.root(), "ret"), nullptr);
     EXPECT_EQ(ansiString(none.root(), "u"), QString());
     control("/_sim/softversion?u=http://127.0.0.1:1/zuvi_setup.exe");
-    EXPECT_EQ(ansiString(readReply(http.get(ServiceApi::softversion())).root(), "u"),
-        u("http://127.0.0.1:1/zuvi_setup.exe"));
+    EXPECT_EQ(
+        ansiString(readReply(http.get(ServiceApi::softversion())).root(), "u"), u("http://127.0.0.1:1/zuvi_setup.exe"));
 
     SimProcess other({"--update-url", "http://127.0.0.1:2/new.exe"});
-    EXPECT_EQ(ansiString(readReply(http.get(q(other.base() + "/m2/index.php?r=Pc/softversion&Flag=160000&Ver=5.1.0"))).root(), "u"),
+    EXPECT_EQ(
+        ansiString(
+            readReply(http.get(q(other.base() + "/m2/index.php?r=Pc/softversion&Flag=160000&Ver=5.1.0"))).root(), "u"),
         u("http://127.0.0.1:2/new.exe"));
 }
 
@@ -363,7 +374,8 @@ TEST_F(Sim, RandCodeRefusedTwiceThenAccepted)
     EXPECT_EQ(readReply(http.get(ServiceApi::RandCode())).ret(), 1);
     Reply third = readReply(http.get(ServiceApi::RandCode()));
     EXPECT_EQ(third.ret(), 0);
-    Reply login = readReply(http.get(ServiceApi::Login(kPhone, Passwd(kPassword), Hamc(kPhone, ansiString(third.root(), "rd")))));
+    Reply login = readReply(
+        http.get(ServiceApi::Login(kPhone, Passwd(kPassword), Hamc(kPhone, ansiString(third.root(), "rd")))));
     EXPECT_EQ(login.ret(), 0);
 }
 
@@ -379,7 +391,8 @@ TEST_F(Sim, FaultModes)
         bool scrambled;
     } replies[] = {
         {"action=Login&mode=noret", ServiceApi::Login(kPhone, Passwd(kPassword), hamc), -1, Reply::Kind::Json, false},
-        {"action=Login&mode=notjson", ServiceApi::Login(kPhone, Passwd(kPassword), hamc), -1, Reply::Kind::NotJson, false},
+        {"action=Login&mode=notjson", ServiceApi::Login(kPhone, Passwd(kPassword), hamc), -1, Reply::Kind::NotJson,
+            false},
         {"action=Activity&mode=empty", ServiceApi::Activity(kPhone, hamc), -1, Reply::Kind::NotJson, false},
         {"action=CheckPM&mode=refuse", ServiceApi::CheckPM(kPhone, hamc), 1, Reply::Kind::Json, true},
         {"action=CreatePM&mode=noret", ServiceApi::CreatePM(kPhone, hamc), -1, Reply::Kind::Json, true},
@@ -438,8 +451,8 @@ TEST_F(Sim, DelayBeyondTheBoundIsATransportFailureWithinTheBound)
 TEST_F(Sim, ServesAPageForEveryWebSitePathTheProgramOpens)
 {
     HttpClient http(HttpClient::Kind::Plain);
-    for (const char* path : {"/", "/help/index.html", "/pay.html", "/center.html", "/login.html",
-             "/user/register.html", "/user/findpwd.html", "/activity.html"}) {
+    for (const char* path : {"/", "/help/index.html", "/pay.html", "/center.html", "/login.html", "/user/register.html",
+             "/user/findpwd.html", "/activity.html"}) {
         const QByteArray body = http.get(q(sim.base() + path));
         EXPECT_TRUE(body.startsWith("<!DOCTYPE html>")) << path;
         EXPECT_TRUE(body.contains("<title>")) << path;

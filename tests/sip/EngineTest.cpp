@@ -126,15 +126,19 @@ public:
     {
         std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                           "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-        std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(m_target) + " SIP/2.0\r\n"
-                                                                                      "Via: SIP/2.0/UDP 127.0.0.1:"
-            + std::to_string(m_port) + ";branch=z9hG4bK" + callId + ";rport\r\n"
-                                                                    "Max-Forwards: 70\r\n"
-                                                                    "From: <sip:"
-            + callId + "@127.0.0.1>;tag=ft" + callId + "\r\nTo: <sip:80001@127.0.0.1>\r\n"
-                                                       "Call-ID: "
-            + callId + "\r\nCSeq: 1 " + method + "\r\n"
-                                                 "Contact: <sip:13900000009@127.0.0.1:"
+        std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(m_target)
+            + " SIP/2.0\r\n"
+              "Via: SIP/2.0/UDP 127.0.0.1:"
+            + std::to_string(m_port) + ";branch=z9hG4bK" + callId
+            + ";rport\r\n"
+              "Max-Forwards: 70\r\n"
+              "From: <sip:"
+            + callId + "@127.0.0.1>;tag=ft" + callId
+            + "\r\nTo: <sip:80001@127.0.0.1>\r\n"
+              "Call-ID: "
+            + callId + "\r\nCSeq: 1 " + method
+            + "\r\n"
+              "Contact: <sip:13900000009@127.0.0.1:"
             + std::to_string(m_port) + ">\r\n";
         if (method == "INVITE")
             m += "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
@@ -200,9 +204,8 @@ protected:
     std::vector<LogLine> ours(const std::string& method = {}) const
     {
         std::string src = localPortOf(m_port);
-        return g_bed->lines("REQ", [&](const LogLine& f) {
-            return f.size() > 8 && f[8] == src && (method.empty() || f[3] == method);
-        });
+        return g_bed->lines(
+            "REQ", [&](const LogLine& f) { return f.size() > 8 && f[8] == src && (method.empty() || f[3] == method); });
     }
 
     std::vector<LogLine> publishes(const std::string& user) const
@@ -212,7 +215,9 @@ protected:
 
     int registered(const std::string& user) const
     {
-        return static_cast<int>(g_bed->lines("REGOK", [&](const LogLine& f) { return f.size() > 5 && f[3] == user && f[5] == "d.c"; }).size());
+        return static_cast<int>(
+            g_bed->lines("REGOK", [&](const LogLine& f) { return f.size() > 5 && f[3] == user && f[5] == "d.c"; })
+                .size());
     }
 
     int addRegistered(const std::string& user, const std::string& pw)
@@ -275,17 +280,22 @@ pid_t forkEngine(const std::string& runtime, bool account, const std::string& th
     }
     close(p[0]);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    bool ok = sip::create() == sip::Success && sip::init(recordingConfig()) == sip::Success && sip::start() == sip::Success;
+    bool ok
+        = sip::create() == sip::Success && sip::init(recordingConfig()) == sip::Success && sip::start() == sip::Success;
     if (ok && account) {
         ok = sip::transportCreate(sip::TransportType::Udp, sip::transportConfigDefault()) == sip::Success;
         sip::AccConfig c = sip::accConfigDefault();
         c.id = "sip:" + g_fx.sipId + "@" + g_bed->server();
         c.regUri = "sip:" + g_bed->server();
         c.cred.push_back({"*", "Digest", g_fx.sipId, 0, g_fx.sipPw});
-        int before = static_cast<int>(g_bed->lines("REGOK", [](const LogLine& f) { return f.size() > 3 && f[3] == g_fx.sipId; }).size());
+        int before = static_cast<int>(
+            g_bed->lines("REGOK", [](const LogLine& f) { return f.size() > 3 && f[3] == g_fx.sipId; }).size());
         int id = -1;
         ok = ok && sip::accAdd(c, false, &id) == sip::Success && waitFor([&] {
-            return static_cast<int>(g_bed->lines("REGOK", [](const LogLine& f) { return f.size() > 3 && f[3] == g_fx.sipId; }).size()) > before;
+            return static_cast<int>(
+                       g_bed->lines("REGOK", [](const LogLine& f) { return f.size() > 3 && f[3] == g_fx.sipId; })
+                           .size())
+                > before;
         });
     }
     (void)!write(p[1], ok ? "ok\n" : "no\n", 3);
@@ -399,11 +409,12 @@ TEST_F(EngineTest, ServerPortOutOfRangeIsRefusedAtTheAddAndTheCall)
         std::string server;
         bool ok;
     };
-    const Case cases[] = {{"127.0.0.1:5060", true}, {"127.0.0.1:1", true}, {"127.0.0.1:65535", true}, {"127.0.0.1", true},
-        {"[::1]:5060", true}, {"host.test;transport=tcp", true}, {"127.0.0.1:5060;transport=udp", true},
-        {"127.0.0.1:2147483648", false}, {"127.0.0.1:4294967296", false}, {"127.0.0.1:65536", false}, {"127.0.0.1:0", false},
-        {"127.0.0.1:00000", false}, {"127.0.0.1:-1", false}, {"127.0.0.1:", false}, {"127.0.0.1:50a", false},
-        {"127.0.0.1:" + digits19, false}, {"127.0.0.1:" + digits3000, false}, {"[::1]:99999", false}, {":5060", false}};
+    const Case cases[] = {{"127.0.0.1:5060", true}, {"127.0.0.1:1", true}, {"127.0.0.1:65535", true},
+        {"127.0.0.1", true}, {"[::1]:5060", true}, {"host.test;transport=tcp", true},
+        {"127.0.0.1:5060;transport=udp", true}, {"127.0.0.1:2147483648", false}, {"127.0.0.1:4294967296", false},
+        {"127.0.0.1:65536", false}, {"127.0.0.1:0", false}, {"127.0.0.1:00000", false}, {"127.0.0.1:-1", false},
+        {"127.0.0.1:", false}, {"127.0.0.1:50a", false}, {"127.0.0.1:" + digits19, false},
+        {"127.0.0.1:" + digits3000, false}, {"[::1]:99999", false}, {":5060", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(sip::verifySipUrl("sip:1@" + c.server) == sip::Success, c.ok) << c.server.substr(0, 40);
         if (c.ok)
@@ -536,7 +547,10 @@ TEST_F(EngineTest, AnsweredCallEndedEitherSideReads200)
         g_rec.clear();
         int id = call(g_fx.answer);
         ASSERT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Confirmed); }));
-        ASSERT_TRUE(waitFor([&] { std::lock_guard l(g_rec.m); return !g_rec.media.empty(); }));
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard l(g_rec.m);
+            return !g_rec.media.empty();
+        }));
         sip::CallInfo info;
         ASSERT_EQ(sip::callGetInfo(id, &info), sip::Success);
         EXPECT_EQ(info.mediaStatus, sip::MediaStatus::Active);
@@ -607,7 +621,8 @@ TEST_F(EngineTest, TcpConnectionsOfOtherPeersAreBoundedAndCallsGoOn)
     EXPECT_TRUE(waitFor([&] { return stillOpen() <= 32; }, 15s)) << stillOpen() << " of " << held << " still open";
     // The engine's side of the ended ones is closed: the process holds the test's 300 sockets and
     // the engine's few, not 300 more.
-    EXPECT_TRUE(waitFor([&] { return openFiles() < before + held + 100; }, 10s)) << openFiles() - before << " more files";
+    EXPECT_TRUE(waitFor([&] { return openFiles() < before + held + 100; }, 10s))
+        << openFiles() - before << " more files";
 
     const int id = call(g_fx.answer);
     EXPECT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Confirmed); }, 10s));
@@ -659,7 +674,10 @@ TEST_F(EngineTest, SecondCallDoesNotHoldTheFirstAndTableHoldsFour)
     RawUac uac(m_port);
     uac.send("INVITE", "zuvi-fill-1");
     uac.send("INVITE", "zuvi-fill-2");
-    ASSERT_TRUE(waitFor([] { std::lock_guard l(g_rec.m); return g_rec.incoming.size() == 2; }));
+    ASSERT_TRUE(waitFor([] {
+        std::lock_guard l(g_rec.m);
+        return g_rec.incoming.size() == 2;
+    }));
     int third = g_rec.incoming[0], fourth = g_rec.incoming[1];
     EXPECT_EQ(std::vector<int>({first, second, third, fourth}), std::vector<int>({0, 1, 2, 3}));
     EXPECT_EQ(sip::callGetCount(), 4u);
@@ -716,7 +734,8 @@ TEST(EngineMedia, OfferCarriesComfortNoiseUnlessNoVad)
         acc.registerOnAdd = false;
         int accId = -1, callId = -1;
         ASSERT_EQ(sip::accAdd(acc, false, &accId), sip::Success);
-        ASSERT_EQ(sip::callMakeCall(accId, "sip:1@127.0.0.1:" + std::to_string(far.port()), nullptr, &callId), sip::Success);
+        ASSERT_EQ(
+            sip::callMakeCall(accId, "sip:1@127.0.0.1:" + std::to_string(far.port()), nullptr, &callId), sip::Success);
         std::string invite = far.receive("INVITE", 3s);
         size_t m = invite.find("m=audio ");
         ASSERT_NE(m, std::string::npos) << "no offer";
@@ -744,7 +763,8 @@ TEST_F(EngineTest, IncomingInviteGetsTryingOnlyAndStaysPending)
     uac.send("CANCEL", "zuvi-incoming-1");
     replies = uac.collect(500ms);
     auto has = [&](const std::string& prefix) {
-        return std::any_of(replies.begin(), replies.end(), [&](const std::string& r) { return r.rfind(prefix, 0) == 0; });
+        return std::any_of(
+            replies.begin(), replies.end(), [&](const std::string& r) { return r.rfind(prefix, 0) == 0; });
     };
     EXPECT_TRUE(has("SIP/2.0 200")) << "CANCEL not answered";
     EXPECT_TRUE(has("SIP/2.0 487")) << "INVITE not terminated";

@@ -135,7 +135,8 @@ private:
             say("guard: " + problem);
             return 2;
         }
-        if (sip::create() != sip::Success || sip::init(sip::configDefault()) != sip::Success || sip::start() != sip::Success)
+        if (sip::create() != sip::Success || sip::init(sip::configDefault()) != sip::Success
+            || sip::start() != sip::Success)
             return 2;
         sip::transportCreate(sip::TransportType::Udp, sip::transportConfigDefault());
         sip::transportCreate(sip::TransportType::Tcp, sip::transportConfigDefault());
@@ -160,20 +161,28 @@ private:
                 waitFor([] { return sip::callGetCount() == 0; });
                 int callId = -1;
                 sip::CallInfo info;
-                bool placed = sip::callMakeCall(accId, "sip:" + g_fx.answer + "@" + g_bed->server(), nullptr, &callId) == sip::Success;
-                bool confirmed = placed && waitFor([&] { return sip::callGetInfo(callId, &info) == sip::Success && info.state == sip::InvState::Confirmed; }, 10s);
+                bool placed = sip::callMakeCall(accId, "sip:" + g_fx.answer + "@" + g_bed->server(), nullptr, &callId)
+                    == sip::Success;
+                bool confirmed = placed
+                    && waitFor(
+                        [&] {
+                            return sip::callGetInfo(callId, &info) == sip::Success
+                                && info.state == sip::InvState::Confirmed;
+                        },
+                        10s);
                 if (placed)
                     sip::callHangup(callId, 0);
                 waitFor([] { return sip::callGetCount() == 0; });
-                say(confirmed ? "confirmed" : placed ? "not answered"
-                                                     : "not placed");
+                say(confirmed ? "confirmed" : placed ? "not answered" : "not placed");
             } else if (cmd == "holdings") {
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
                 say(std::to_string(h.calls) + " calls " + std::to_string(h.callLogs) + " logs");
             } else if (cmd == "guards") {
                 sip::GuardCounts g = sip::guardCounts();
-                say(std::to_string(g.startLines) + " " + std::to_string(g.refused) + " " + std::to_string(g.oversized) + " " + std::to_string(g.strayCancels) + " " + std::to_string(g.subscriptions) + " " + std::to_string(g.orphans));
+                say(std::to_string(g.startLines) + " " + std::to_string(g.refused) + " " + std::to_string(g.oversized)
+                    + " " + std::to_string(g.strayCancels) + " " + std::to_string(g.subscriptions) + " "
+                    + std::to_string(g.orphans));
             } else if (cmd == "objects") {
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
@@ -232,7 +241,8 @@ public:
     void udp(unsigned port, const std::string& data) const
     {
         sockaddr_in to = loopback(port);
-        (void)sendto(m_sock, data.data(), std::min<size_t>(data.size(), 65507), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        (void)sendto(
+            m_sock, data.data(), std::min<size_t>(data.size(), 65507), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 
     // Whether the target answers an OPTIONS within `timeout`. It goes from a socket of its own:
@@ -242,7 +252,11 @@ public:
     {
         Sender probe;
         std::string me = std::to_string(probe.m_port);
-        std::string options = "OPTIONS sip:80001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + me + ";branch=z9hG4bKprobe;rport\r\nMax-Forwards: 70\r\nFrom: <sip:1@127.0.0.1:" + me + ">;tag=p\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: probe" + me + "\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+        std::string options = "OPTIONS sip:80001@127.0.0.1:" + std::to_string(port)
+            + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + me
+            + ";branch=z9hG4bKprobe;rport\r\nMax-Forwards: 70\r\nFrom: <sip:1@127.0.0.1:" + me
+            + ">;tag=p\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: probe" + me
+            + "\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
         auto end = std::chrono::steady_clock::now() + timeout;
         auto resend = std::chrono::steady_clock::now();
         char buf[4096];
@@ -323,13 +337,17 @@ TEST(HostileTraffic, MalformedAndFuzzedMessagesLeaveTheEngineCalling)
     ASSERT_GT(t.tcp(), 0u);
     Sender out;
     ASSERT_TRUE(Sender::answers(t.udp(), 10s));
-    for (const std::string& d : {std::string("SIP/2.0 200 OK\r\n\r\n"), std::string(600, 'A'), std::string(65000, 'A')}) {
+    for (const std::string& d :
+        {std::string("SIP/2.0 200 OK\r\n\r\n"), std::string(600, 'A'), std::string(65000, 'A')}) {
         out.udp(t.udp(), d);
         std::this_thread::sleep_for(300ms);
     }
     ASSERT_TRUE(t.alive()) << "killed by the three datagrams";
     Sender::tcp(t.tcp(), "SIP/2.0 200 OK\r\n\r\n");
-    std::string multipart = "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(out.port()) + ";branch=z9hG4bKmp;rport\r\nFrom: <sip:1@127.0.0.1>;tag=a\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: mp\r\nCSeq: 1 OPTIONS\r\nContent-Type: multipart/mixed\r\nContent-Length: 4\r\n\r\n--x\n";
+    std::string multipart
+        = "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(out.port())
+        + ";branch=z9hG4bKmp;rport\r\nFrom: <sip:1@127.0.0.1>;tag=a\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: "
+          "mp\r\nCSeq: 1 OPTIONS\r\nContent-Type: multipart/mixed\r\nContent-Length: 4\r\n\r\n--x\n";
     out.udp(t.udp(), multipart);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(t.alive()) << "killed by a headerless response over TCP or a multipart body without a boundary";
@@ -349,7 +367,8 @@ TEST(HostileTraffic, MalformedAndFuzzedMessagesLeaveTheEngineCalling)
         // The engine reads about one datagram per iteration: pace the traffic by its answers to
         // another peer, which also shows a hang.
         if (i % 100 == 99 && t.alive()) {
-            ASSERT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering (seed " << seed << ", message " << i << ")";
+            ASSERT_TRUE(Sender::answers(t.udp(), 60s))
+                << "the engine stopped answering (seed " << seed << ", message " << i << ")";
         }
     }
     if (t.alive()) {
@@ -359,8 +378,7 @@ TEST(HostileTraffic, MalformedAndFuzzedMessagesLeaveTheEngineCalling)
         std::string dump = g_home->dir() + "/../sip-fuzz-last.txt";
         std::ofstream f(dump, std::ios::binary);
         for (auto& m : recent)
-            f << "=====\n"
-              << m << "\n";
+            f << "=====\n" << m << "\n";
         FAIL() << "engine ended (" << t.end() << ") under fuzzing, seed " << seed << "; last messages in " << dump;
     }
     EXPECT_EQ(t.command("call"), "confirmed");
@@ -461,7 +479,8 @@ TEST(HostileTraffic, StatefulFuzzedSequencesLeaveTheEngineCalling)
             break;
         }
         if (i % 100 == 99 && t.alive()) {
-            ASSERT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering (seed " << seed << ", message " << i << ")";
+            ASSERT_TRUE(Sender::answers(t.udp(), 60s))
+                << "the engine stopped answering (seed " << seed << ", message " << i << ")";
         }
     }
     held.close(false);
@@ -472,9 +491,9 @@ TEST(HostileTraffic, StatefulFuzzedSequencesLeaveTheEngineCalling)
         std::string dump = g_home->dir() + "/../sip-stateful-fuzz-last.txt";
         std::ofstream f(dump, std::ios::binary);
         for (auto& m : recent)
-            f << "=====\n"
-              << m << "\n";
-        FAIL() << "engine ended (" << t.end() << ") under stateful fuzzing, seed " << seed << "; last messages in " << dump;
+            f << "=====\n" << m << "\n";
+        FAIL() << "engine ended (" << t.end() << ") under stateful fuzzing, seed " << seed << "; last messages in "
+               << dump;
     }
     EXPECT_EQ(t.command("call"), "confirmed");
     EXPECT_EQ(t.command("quit", 10s), "");
@@ -492,9 +511,13 @@ TEST(HostileTraffic, RetransmissionAfterAResetAndOfferWithoutOriginLeaveTheEngin
     Sender out;
     const std::string me = "127.0.0.1:" + std::to_string(out.port());
     auto invite = [&](const std::string& id, const std::string& sdp, const std::string& transport = "UDP") {
-        return "INVITE sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\nVia: SIP/2.0/" + transport + " " + me + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + id + "@" + me + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 INVITE\r\nContact: <sip:1@" + me + ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+        return "INVITE sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\nVia: SIP/2.0/" + transport + " "
+            + me + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + id + "@" + me + ">;tag=f" + id
+            + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 INVITE\r\nContact: <sip:1@" + me
+            + ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
     };
-    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    const std::string offer
+        = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
     auto orphans = [&] {
         std::istringstream counts(t.command("guards"));
         unsigned long c[6] = {};
@@ -525,22 +548,32 @@ TEST(HostileTraffic, RetransmissionAfterAResetAndOfferWithoutOriginLeaveTheEngin
 
 // An INVITE (with an offer), CANCEL or ACK of the call `id` from `out` to the target's UDP port,
 // from the user `user` (the id when empty). An ACK acknowledges the INVITE's final answer.
-void sendRequest(const Sender& out, unsigned port, const std::string& method, const std::string& id, const std::string& user = {})
+void sendRequest(
+    const Sender& out, unsigned port, const std::string& method, const std::string& id, const std::string& user = {})
 {
     const std::string from = "127.0.0.1:" + std::to_string(out.port());
-    const std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
-    std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + (user.empty() ? id : user) + "@" + from + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + (method == "ACK" ? "INVITE" : method) + "\r\nContact: <sip:1@" + from + ">\r\n";
-    m += method == "INVITE" ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp : "Content-Length: 0\r\n\r\n";
+    const std::string sdp
+        = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    std::string m = method + " sip:80001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from
+        + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + (user.empty() ? id : user) + "@" + from
+        + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 "
+        + (method == "ACK" ? "INVITE" : method) + "\r\nContact: <sip:1@" + from + ">\r\n";
+    m += method == "INVITE"
+        ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp
+        : "Content-Length: 0\r\n\r\n";
     out.udp(port, m);
 }
 
 // A request from `out`: `method` to `uri` (the target's number when empty), with `headers` added
 // before its Content-Length, and its Call-ID `id`.
-std::string request(const Sender& out, unsigned port, const std::string& method, const std::string& id, const std::string& headers,
-    const std::string& uri = {})
+std::string request(const Sender& out, unsigned port, const std::string& method, const std::string& id,
+    const std::string& headers, const std::string& uri = {})
 {
     const std::string from = "127.0.0.1:" + std::to_string(out.port());
-    return method + " " + (uri.empty() ? "sip:80001@127.0.0.1:" + std::to_string(port) : uri) + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:" + id + "@" + from + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + method + "\r\nContact: <sip:1@" + from + ">\r\n" + headers + "Content-Length: 0\r\n\r\n";
+    return method + " " + (uri.empty() ? "sip:80001@127.0.0.1:" + std::to_string(port) : uri)
+        + " SIP/2.0\r\nVia: SIP/2.0/UDP " + from + ";branch=z9hG4bK" + id + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:"
+        + id + "@" + from + ">;tag=f" + id + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 " + method
+        + "\r\nContact: <sip:1@" + from + ">\r\n" + headers + "Content-Length: 0\r\n\r\n";
 }
 
 // The status line of the first final answer to the Call-ID `id` that comes to `out` within
@@ -576,7 +609,8 @@ TEST(HostileTraffic, PresenceSubscriptionsOfStrangersAreRefused)
     }
     for (const char* event : {"presence", "Presence", "presence;id=7"}) {
         const std::string id = "sub" + std::to_string(n++);
-        out.udp(t.udp(), request(out, t.udp(), "SUBSCRIBE", id, std::string("Event: ") + event + "\r\nExpires: 60\r\n"));
+        out.udp(
+            t.udp(), request(out, t.udp(), "SUBSCRIBE", id, std::string("Event: ") + event + "\r\nExpires: 60\r\n"));
         EXPECT_EQ(finalAnswer(out, id, 5s), "SIP/2.0 403 Forbidden") << "Event: " << event;
     }
     ASSERT_TRUE(Sender::answers(t.udp(), 10s));
@@ -599,8 +633,11 @@ TEST(HostileTraffic, HeadersBeyondAnyPeersAreDroppedUnparsed)
     for (int i = 0; i < 1000; ++i)
         vias += "Via: SIP/2.0/UDP " + me + ";branch=z9hG4bKv" + std::to_string(i) + "\r\n";
     const std::string hostile[] = {
-        "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + host + ";branch=z9hG4bKa\r\nFrom: <sip:1@127.0.0.1>;tag=a\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: long1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
-        "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + me + ";branch=z9hG4bKb\r\nFrom: <sip:1@" + host10 + ">;tag=b\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: long2\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+        "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + host
+            + ";branch=z9hG4bKa\r\nFrom: <sip:1@127.0.0.1>;tag=a\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: "
+              "long1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+        "OPTIONS sip:80001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + me + ";branch=z9hG4bKb\r\nFrom: <sip:1@" + host10
+            + ">;tag=b\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: long2\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
         request(out, t.udp(), "OPTIONS", "long3", "Contact: <sip:1@" + host10 + ">\r\n"),
         request(out, t.udp(), "OPTIONS", "long4", vias),
         request(out, t.udp(), "OPTIONS", "long5", "", "sip:80001@127.0.0.1;" + std::string(3000, 'p')),
@@ -654,7 +691,8 @@ TEST(HostileTraffic, EveryGuardActsOnItsTraffic)
     EXPECT_EQ(finalAnswer(out, "g3", 5s), "SIP/2.0 403 Forbidden");
     ASSERT_TRUE(Sender::answers(t.udp(), 10s));
     const auto after = counts();
-    const char* names[] = {"start line", "unsafe message", "oversized headers", "stray CANCEL", "stranger's subscription"};
+    const char* names[]
+        = {"start line", "unsafe message", "oversized headers", "stray CANCEL", "stranger's subscription"};
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_GT(after[i], before[i]) << "the " << names[i] << " guard did not act";
     EXPECT_EQ(t.command("quit", 10s), "");
@@ -715,7 +753,8 @@ TEST(HostileTraffic, RefusedInviteCancelledAfterItsRefusalLeavesNothingBehind)
         }
     }
     std::set<std::string> busy;
-    for (auto end = std::chrono::steady_clock::now() + 10s; busy.size() < size_t(refused) && std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + 10s;
+         busy.size() < size_t(refused) && std::chrono::steady_clock::now() < end;) {
         std::string reply = out.receive();
         size_t at = reply.find("\r\nCall-ID: ");
         if (reply.rfind("SIP/2.0 486 ", 0) != 0 || at == std::string::npos)

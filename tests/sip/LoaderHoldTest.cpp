@@ -1,4 +1,5 @@
-// SIP engine loader: a held module load waits, posted jobs wait with it, and a call that needs the module ends the hold.
+// SIP engine loader: a held module load waits, posted jobs wait with it, and a call that needs the module ends the
+// hold.
 #include "TempHome.h"
 
 #include "sip/Sip.h"
@@ -58,16 +59,18 @@ TEST(SipLoaderHold, HeldLoadWaitsAndEndsOnReleaseOrOnACallThatNeedsTheModule)
         std::function<bool()> end; // ends the hold; false when the module is not loaded after it
     };
     const Case cases[] = {
-        {"release", [] {
-             sip::releaseModuleLoad();
-             return waitUntil(libraryLoaded);
-         }},
+        {"release",
+            [] {
+                sip::releaseModuleLoad();
+                return waitUntil(libraryLoaded);
+            }},
         // Held on the UI thread while the windows are built, a window that calls the engine
         // would otherwise wait for a load that waits for it.
-        {"a call", [] {
-             (void)sip::verifySipUrl("sip:1@127.0.0.1"); // returns: it does not wait for the hold
-             return libraryLoaded();
-         }},
+        {"a call",
+            [] {
+                (void)sip::verifySipUrl("sip:1@127.0.0.1"); // returns: it does not wait for the hold
+                return libraryLoaded();
+            }},
     };
     for (const Case& c : cases) {
         const int rc = inChild([&c] {

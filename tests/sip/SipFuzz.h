@@ -1,8 +1,8 @@
 // SIP tests: a small generator of malformed SIP messages (mutations of well-formed ones) for a UA's port.
 //
 // Every URI it writes names 127.0.0.1 with the sender's port and stays whole (mutations work on
-// lines, header values without addresses, line ends, lengths and bodies, and junk never holds ':', '@' or '.'), so nothing
-// the target answers or resolves leaves the loopback interface.
+// lines, header values without addresses, line ends, lengths and bodies, and junk never holds ':', '@' or '.'), so
+// nothing the target answers or resolves leaves the loopback interface.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,8 @@ private:
         const std::string me = "127.0.0.1:" + m_source, uri = "sip:80001@127.0.0.1:" + m_target;
         const std::string via = "Via: SIP/2.0/UDP " + me + ";branch=z9hG4bK" + id() + ";rport";
         const std::string from = "From: <sip:13900000009@" + me + ">;tag=t" + id(), to = "To: <sip:80001@127.0.0.1>";
-        static const char* methods[] = {"INVITE", "OPTIONS", "MESSAGE", "BYE", "ACK", "CANCEL", "INFO", "NOTIFY", "UPDATE", "PRACK"};
+        static const char* methods[]
+            = {"INVITE", "OPTIONS", "MESSAGE", "BYE", "ACK", "CANCEL", "INFO", "NOTIFY", "UPDATE", "PRACK"};
         static const char* statuses[] = {"SIP/2.0 200 OK", "SIP/2.0 180 Ringing", "SIP/2.0 401 Unauthorized",
             "SIP/2.0 487 Request Terminated", "SIP/2.0 100 Trying", "SIP/2.0 603 Decline"};
         std::vector<std::string> l;
@@ -144,7 +145,8 @@ private:
                     l[i][pick(unsigned(l[i].size()))] = junk(1)[0];
             break;
         case 6: { // a length that lies
-            static const char* lengths[] = {"-1", "0", "1", "99999", "4294967296", "999999999999999999999", "abc", "", " 12 ", "0x10"};
+            static const char* lengths[]
+                = {"-1", "0", "1", "99999", "4294967296", "999999999999999999999", "abc", "", " 12 ", "0x10"};
             l.insert(l.begin() + long(i), std::string("Content-Length: ") + lengths[pick(std::size(lengths))]);
             m_keepLength = true;
             break;
@@ -154,17 +156,17 @@ private:
             break;
         case 8: { // another content type
             static const char* types[] = {"multipart/mixed", "multipart/mixed;boundary=", "multipart/mixed;boundary=zz",
-                "multipart/related; boundary=\"zz\"", "application/pidf+xml", "message/sipfrag", "text/plain;charset=",
-                "application/sdp;;;", "/", "multipart"};
+                "multipart/related; boundary=\"zz\"", "application/pidf+xml", "message/sipfrag",
+                "text/plain;charset=", "application/sdp;;;", "/", "multipart"};
             l.insert(l.begin() + long(i), std::string("Content-Type: ") + types[pick(std::size(types))]);
             if (pick(2))
                 body = "--zz\r\nContent-Type: text/plain\r\n\r\n" + junk(pick(200)) + (pick(2) ? "\r\n--zz--\r\n" : "");
             break;
         }
         case 9: { // another start line
-            static const char* starts[] = {"SIP/2.0 200 OK", "SIP/2.0 999 X", "SIP/2.0 ", "SIP/2.0 20 OK", "SIP/2.0 1000000 OK",
-                "INVITE  SIP/2.0", "INVITE sip:80001@127.0.0.1 SIP/3.0", "HTTP/1.1 200 OK", "GET / HTTP/1.1", "", "SIP/2.0",
-                "OPTIONS sip:127.0.0.1 SIP/2.0", "REGISTER sip:127.0.0.1 SIP/2.0"};
+            static const char* starts[] = {"SIP/2.0 200 OK", "SIP/2.0 999 X", "SIP/2.0 ", "SIP/2.0 20 OK",
+                "SIP/2.0 1000000 OK", "INVITE  SIP/2.0", "INVITE sip:80001@127.0.0.1 SIP/3.0", "HTTP/1.1 200 OK",
+                "GET / HTTP/1.1", "", "SIP/2.0", "OPTIONS sip:127.0.0.1 SIP/2.0", "REGISTER sip:127.0.0.1 SIP/2.0"};
             l[0] = starts[pick(std::size(starts))];
             break;
         }
@@ -185,9 +187,10 @@ private:
 
     std::string headerName()
     {
-        static const char* names[] = {"Via", "From", "To", "Call-ID", "CSeq", "Contact", "Content-Type", "Content-Length",
-            "Max-Forwards", "Record-Route", "Route", "Expires", "WWW-Authenticate", "Authorization", "Event",
-            "Content-Encoding", "Transfer-Encoding", "Allow", "Supported", "Require", "P-Asserted-Identity", "X-Junk"};
+        static const char* names[]
+            = {"Via", "From", "To", "Call-ID", "CSeq", "Contact", "Content-Type", "Content-Length", "Max-Forwards",
+                "Record-Route", "Route", "Expires", "WWW-Authenticate", "Authorization", "Event", "Content-Encoding",
+                "Transfer-Encoding", "Allow", "Supported", "Require", "P-Asserted-Identity", "X-Junk"};
         return names[pick(std::size(names))];
     }
 
@@ -221,14 +224,11 @@ private:
 // Sequences with state: requests that open dialogs and transactions, requests within them (ACK,
 // CANCEL, BYE, re-INVITE, ...) with the To tag the target answered with, retransmissions of earlier
 // messages over either transport, responses to earlier requests, and light mutations of all of
-// these (no REFER: nothing may make the target call out); each step says how it goes (a datagram, a connection of its own, the held connection, or
-// the held connection reset right after it).
+// these (no REFER: nothing may make the target call out); each step says how it goes (a datagram, a connection of its
+// own, the held connection, or the held connection reset right after it).
 class StatefulSipFuzzer {
 public:
-    enum class Via { Udp,
-        TcpOnce,
-        TcpHeld,
-        TcpReset };
+    enum class Via { Udp, TcpOnce, TcpHeld, TcpReset };
     struct Step {
         std::string data;
         Via via;
@@ -295,9 +295,7 @@ private:
     Via via()
     {
         const unsigned r = pick(20);
-        return r < 12 ? Via::Udp : r < 15 ? Via::TcpOnce
-            : r < 18                      ? Via::TcpHeld
-                                          : Via::TcpReset;
+        return r < 12 ? Via::Udp : r < 15 ? Via::TcpOnce : r < 18 ? Via::TcpHeld : Via::TcpReset;
     }
 
     static std::string header(const std::string& m, const std::string& name)
@@ -314,21 +312,29 @@ private:
         return "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0 8\r\n";
     }
 
-    std::string message(const std::string& start, const Dialog& d, const std::string& branch, unsigned cseq, const std::string& method,
-        bool withToTag, const std::string& extra, bool body)
+    std::string message(const std::string& start, const Dialog& d, const std::string& branch, unsigned cseq,
+        const std::string& method, bool withToTag, const std::string& extra, bool body)
     {
-        std::string m = start + "\r\nVia: SIP/2.0/UDP " + m_me + ";branch=" + branch + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:13900000009@" + m_me + ">;tag=" + d.fromTag + "\r\nTo: <sip:80001@127.0.0.1>" + (withToTag && !d.toTag.empty() ? ";tag=" + d.toTag : std::string()) + "\r\nCall-ID: " + d.callId + "\r\nCSeq: " + std::to_string(cseq) + " " + method + "\r\nContact: <sip:13900000009@" + m_me + ">\r\n" + extra;
+        std::string m = start + "\r\nVia: SIP/2.0/UDP " + m_me + ";branch=" + branch
+            + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:13900000009@" + m_me + ">;tag=" + d.fromTag
+            + "\r\nTo: <sip:80001@127.0.0.1>" + (withToTag && !d.toTag.empty() ? ";tag=" + d.toTag : std::string())
+            + "\r\nCall-ID: " + d.callId + "\r\nCSeq: " + std::to_string(cseq) + " " + method
+            + "\r\nContact: <sip:13900000009@" + m_me + ">\r\n" + extra;
         const std::string b = body ? sdp() : std::string();
         if (body)
             m += "Content-Type: application/sdp\r\n";
         return m + "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b;
     }
 
-    std::string requestLine(const std::string& method) const { return method + " sip:80001@127.0.0.1:" + m_target + " SIP/2.0"; }
+    std::string requestLine(const std::string& method) const
+    {
+        return method + " sip:80001@127.0.0.1:" + m_target + " SIP/2.0";
+    }
 
     std::string open()
     {
-        static const char* methods[] = {"INVITE", "INVITE", "INVITE", "OPTIONS", "SUBSCRIBE", "REGISTER", "MESSAGE", "NOTIFY", "PUBLISH"};
+        static const char* methods[]
+            = {"INVITE", "INVITE", "INVITE", "OPTIONS", "SUBSCRIBE", "REGISTER", "MESSAGE", "NOTIFY", "PUBLISH"};
         Dialog d;
         d.method = methods[pick(std::size(methods))];
         d.callId = "st" + std::to_string(++m_n);
@@ -336,7 +342,8 @@ private:
         d.branch = "z9hG4bKst" + std::to_string(m_n);
         std::string extra;
         if (d.method == "SUBSCRIBE" || d.method == "NOTIFY" || d.method == "PUBLISH")
-            extra = std::string("Event: ") + (pick(2) ? "presence" : "dialog") + "\r\nExpires: " + std::to_string(pick(3) * 60) + "\r\n";
+            extra = std::string("Event: ") + (pick(2) ? "presence" : "dialog")
+                + "\r\nExpires: " + std::to_string(pick(3) * 60) + "\r\n";
         if (d.method == "INVITE" && pick(3) == 0)
             extra = "Supported: 100rel, timer\r\nSession-Expires: 90\r\n";
         m_dialogs.push_back(d);
@@ -347,7 +354,8 @@ private:
 
     std::string within(Dialog& d)
     {
-        static const char* methods[] = {"ACK", "CANCEL", "BYE", "INVITE", "UPDATE", "PRACK", "INFO", "NOTIFY", "SUBSCRIBE", "OPTIONS"};
+        static const char* methods[]
+            = {"ACK", "CANCEL", "BYE", "INVITE", "UPDATE", "PRACK", "INFO", "NOTIFY", "SUBSCRIBE", "OPTIONS"};
         const std::string method = methods[pick(std::size(methods))];
         if (method == "CANCEL" || (method == "ACK" && pick(2) == 0)) // the INVITE's transaction
             return message(requestLine(method), d, d.branch, d.cseq, method, method == "ACK", "", false);
@@ -356,7 +364,8 @@ private:
         std::string extra = method == "PRACK" ? "RAck: 1 " + std::to_string(d.cseq) + " INVITE\r\n" : "";
         if (method == "NOTIFY" || method == "SUBSCRIBE")
             extra += "Event: presence\r\nSubscription-State: active\r\nExpires: 60\r\n";
-        return message(requestLine(method), d, branch, d.cseq, method, pick(4) != 0, extra, method == "INVITE" || method == "UPDATE");
+        return message(requestLine(method), d, branch, d.cseq, method, pick(4) != 0, extra,
+            method == "INVITE" || method == "UPDATE");
     }
 
     std::string response(Dialog& d)
@@ -364,8 +373,10 @@ private:
         static const int codes[] = {100, 180, 183, 200, 202, 302, 401, 407, 481, 486, 487, 491, 500, 603, 699};
         const int code = codes[pick(std::size(codes))];
         const std::string method = pick(3) ? d.method : "BYE";
-        const std::string extra = code == 401 ? "WWW-Authenticate: Digest realm=\"zuvi\", nonce=\"" + d.callId + "\"\r\n" : "";
-        return message("SIP/2.0 " + std::to_string(code) + " X", d, pick(4) ? d.branch : "z9hG4bKr" + std::to_string(++m_n), d.cseq, method, true, extra,
+        const std::string extra
+            = code == 401 ? "WWW-Authenticate: Digest realm=\"zuvi\", nonce=\"" + d.callId + "\"\r\n" : "";
+        return message("SIP/2.0 " + std::to_string(code) + " X", d,
+            pick(4) ? d.branch : "z9hG4bKr" + std::to_string(++m_n), d.cseq, method, true, extra,
             code / 100 == 2 && method == "INVITE");
     }
 

@@ -83,7 +83,9 @@ public:
 
     bool start(bool farEnd = true)
     {
-        std::string cmd = std::string(ZUVI_SOURCE_DIR) + "/testbed/start.sh --port " + std::to_string(m_port) + " --fixture " + ZUVI_TEST_FIXTURE + (farEnd ? "" : " --no-far-end") + " --watch " + std::to_string(getpid()) + " " + m_dir + " >" + m_dir + ".start.log 2>&1";
+        std::string cmd = std::string(ZUVI_SOURCE_DIR) + "/testbed/start.sh --port " + std::to_string(m_port)
+            + " --fixture " + ZUVI_TEST_FIXTURE + (farEnd ? "" : " --no-far-end") + " --watch "
+            + std::to_string(getpid()) + " " + m_dir + " >" + m_dir + ".start.log 2>&1";
         std::filesystem::create_directories(m_dir);
         m_started = std::system(cmd.c_str()) == 0;
         return m_started;
@@ -125,8 +127,7 @@ public:
     // Sends a console command ("/hangup", "/dial sip:...") to a far end ("answer", "busy", "ring").
     void farEndCommand(const std::string& role, const std::string& cmd) const
     {
-        int idx = role == "answer" ? 1 : role == "busy" ? 2
-                                                        : 3;
+        int idx = role == "answer" ? 1 : role == "busy" ? 2 : 3;
         int s = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -150,8 +151,13 @@ public:
     // Starts the softswitch again on its port, with the same configuration and log.
     bool startSoftswitch() const
     {
-        run("kamailio -f " + m_dir + "/kamailio.cfg -DD -E -n 1 -Y " + m_dir + " -P " + m_dir + "/kamailio.pid.main >>" + m_dir + "/kamailio.log 2>&1 </dev/null & echo $! >" + m_dir + "/kamailio.pid");
-        return waitFor([this] { return std::system(("ss -Hlun 'sport = :" + std::to_string(m_port) + "' | grep -q .").c_str()) == 0; }, std::chrono::seconds(5));
+        run("kamailio -f " + m_dir + "/kamailio.cfg -DD -E -n 1 -Y " + m_dir + " -P " + m_dir + "/kamailio.pid.main >>"
+            + m_dir + "/kamailio.log 2>&1 </dev/null & echo $! >" + m_dir + "/kamailio.pid");
+        return waitFor(
+            [this] {
+                return std::system(("ss -Hlun 'sport = :" + std::to_string(m_port) + "' | grep -q .").c_str()) == 0;
+            },
+            std::chrono::seconds(5));
     }
     // Ends a far end ("answer", "busy", "ring") with `sig`.
     void stopFarEnd(const std::string& role, int sig = SIGKILL) const
@@ -168,7 +174,8 @@ public:
         stopFarEnd(role);
         const size_t before = lines("REGOK").size();
         const std::string fe = m_dir + "/far-" + role;
-        run("stdbuf -oL -eL baresip -f " + fe + " >>" + fe + "/baresip.log 2>&1 </dev/null & echo $! >" + fe + "/baresip.pid");
+        run("stdbuf -oL -eL baresip -f " + fe + " >>" + fe + "/baresip.log 2>&1 </dev/null & echo $! >" + fe
+            + "/baresip.pid");
         return waitFor([&] { return lines("REGOK").size() > before; }, std::chrono::seconds(5));
     }
 

@@ -128,7 +128,13 @@ TEST(SipWorker, BoundedCallGivesUpOnAHeldUpWorkerAndItsJobNeverRuns)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
     caller.reset(); // the dropped job would now touch freed memory
     std::atomic<bool> ran{false};
-    EXPECT_FALSE(worker.callFor<int>([&] { ran = true; return 0; }, 10s)) << "waited although the worker is still held";
+    EXPECT_FALSE(worker.callFor<int>(
+        [&] {
+            ran = true;
+            return 0;
+        },
+        10s))
+        << "waited although the worker is still held";
 
     held.unlock();
     std::optional<int> after;
@@ -141,6 +147,12 @@ TEST(SipWorker, BoundedCallGivesUpOnAHeldUpWorkerAndItsJobNeverRuns)
     EXPECT_FALSE(ran);
 
     // Begun before the bound ran out: waited for, however long it takes.
-    EXPECT_EQ(worker.callFor<int>([] { std::this_thread::sleep_for(300ms); return 3; }, 50ms), 3);
+    EXPECT_EQ(worker.callFor<int>(
+                  [] {
+                      std::this_thread::sleep_for(300ms);
+                      return 3;
+                  },
+                  50ms),
+        3);
     worker.stop();
 }

@@ -27,7 +27,8 @@ BmpHeader readHeader(const QString& path)
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
         return h;
     auto u32 = [&](int at) {
-        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8
+            | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
     };
     auto u16 = [&](int at) { return int(std::uint8_t(b[at])) | int(std::uint8_t(b[at + 1])) << 8; };
     h.ok = u32(14) == 40;
@@ -41,9 +42,7 @@ BmpHeader readHeader(const QString& path)
 
 bool isFuchsia(QRgb c) { return (c & 0xFFFFFF) == 0xFF00FF; }
 
-enum class Cut { None,
-    StripOnly,
-    CornersAndStrip };
+enum class Cut { None, StripOnly, CornersAndStrip };
 
 struct Background {
     const char* file;
@@ -117,7 +116,8 @@ TEST(SkinArtwork, BackgroundsHaveTheirSizeDepthAndCutOuts)
             break;
         case Cut::CornersAndStrip:
             EXPECT_TRUE(strip == 4 || strip == 5) << strip;
-            for (QPoint corner : {QPoint(0, 0), QPoint(visible - 1, 0), QPoint(0, bg.h - 1), QPoint(visible - 1, bg.h - 1)})
+            for (QPoint corner :
+                {QPoint(0, 0), QPoint(visible - 1, 0), QPoint(0, bg.h - 1), QPoint(visible - 1, bg.h - 1)})
                 EXPECT_TRUE(isFuchsia(img.pixel(corner))) << corner.x() << "," << corner.y();
             // The middle of each edge stays opaque.
             EXPECT_FALSE(isFuchsia(img.pixel(visible / 2, 0)));
@@ -226,7 +226,8 @@ TEST(SkinArtwork, StripsAreExactlyTheirFramesWideAndFramesDiffer)
 
 TEST(SkinArtwork, IconsLoad)
 {
-    for (const char* file : {"pic/zuvi_Icon.ico", "pic/zuvi_Icon1.ico", "skins/tray_online.ico", "skins/tray_offline.ico", "skins/zuvi.ico"}) {
+    for (const char* file : {"pic/zuvi_Icon.ico", "pic/zuvi_Icon1.ico", "skins/tray_online.ico",
+             "skins/tray_offline.ico", "skins/zuvi.ico"}) {
         SCOPED_TRACE(file);
         QFile f(kBin + "/" + file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -59,10 +59,7 @@ TBitmap stripOf(int fw, int h, int n, int extraColumns = 0)
     return b;
 }
 
-QImage shot(TControl* c)
-{
-    return c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage shot(TControl* c) { return c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 class SkinTest : public ::testing::Test {
 protected:

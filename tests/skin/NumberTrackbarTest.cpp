@@ -37,10 +37,7 @@ TBitmap solid(int w, int h, QRgb c)
     return b;
 }
 
-QImage shot(TControl* c)
-{
-    return c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage shot(TControl* c) { return c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 class SkinWidgets : public ::testing::Test {
 protected:

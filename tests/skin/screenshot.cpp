@@ -93,13 +93,15 @@ int main(int argc, char** argv)
     check(formShot.pixel(10, 200) == bgImg.pixel(10, 200), "edge just inside the shape is drawn");
 
     // Each copy of the button shows its frame exactly.
-    const char* looks[3] = {"normal look shows frame 0", "pointer-over look shows frame 1", "pressed look shows frame 2"};
+    const char* looks[3]
+        = {"normal look shows frame 0", "pointer-over look shows frame 1", "pressed look shows frame 2"};
     for (int i = 0; i < 3; ++i) {
         const QImage frame = stripImg.copy(i * 100, 0, 100, 35);
         const QImage seen = formShot.copy(bx, by[i], 100, 35);
         check(seen == frame, looks[i]);
     }
-    check(formShot.copy(bx, by[0], 100, 35) != formShot.copy(bx, by[1], 100, 35) && formShot.copy(bx, by[1], 100, 35) != formShot.copy(bx, by[2], 100, 35),
+    check(formShot.copy(bx, by[0], 100, 35) != formShot.copy(bx, by[1], 100, 35)
+            && formShot.copy(bx, by[1], 100, 35) != formShot.copy(bx, by[2], 100, 35),
         "the three looks differ");
 
     // The real pointer: a click on a cut-out pixel does not reach the form, one inside does.

@@ -24,8 +24,7 @@ namespace zuvi::test {
 // its contents at the end, unless ZUVI_TEST_KEEP is set.
 class TempHome {
 public:
-    enum Dialogs { ShowDialogs,
-        LogDialogs };
+    enum Dialogs { ShowDialogs, LogDialogs };
 
     explicit TempHome(const std::string& name = "zuvi-test", Dialogs dialogs = ShowDialogs)
     {
@@ -35,8 +34,8 @@ public:
             std::abort();
         }
         m_dir = tmpl;
-        const std::pair<const char*, const char*> folders[] = {{"XDG_DATA_HOME", "data"},
-            {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+        const std::pair<const char*, const char*> folders[] = {{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+            {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
         for (const auto& [variable, folder] : folders) {
             const std::string d = m_dir + "/" + folder;
             std::filesystem::create_directories(d);
@@ -77,7 +76,10 @@ public:
     }
     void clearLog(const char* name) const { QFile::remove(path() + "/" + name); }
     // The non-empty lines of a log; the message boxes shown so far.
-    QStringList lines(const char* name) const { return QString::fromUtf8(readLog(name)).split('\n', Qt::SkipEmptyParts); }
+    QStringList lines(const char* name) const
+    {
+        return QString::fromUtf8(readLog(name)).split('\n', Qt::SkipEmptyParts);
+    }
     QStringList messages() const { return lines("msgbox.log"); }
 
 private:

@@ -56,7 +56,8 @@ public:
         if (m_default) {
             f << "pcm.!default {\n  type asym\n"
               << "  playback.pcm { type file; slave.pcm \"null\"; file \"" << outFile() << "\"; format \"raw\" }\n"
-              << "  capture.pcm { type file; slave.pcm \"null\"; file \"/dev/null\"; infile \"" << inFile() << "\"; format \"raw\" }\n"
+              << "  capture.pcm { type file; slave.pcm \"null\"; file \"/dev/null\"; infile \"" << inFile()
+              << "\"; format \"raw\" }\n"
               << "}\n";
         }
         for (const auto& d : m_devices) {

@@ -58,7 +58,8 @@ TEST_F(AudioDevices, ListsFromDeviceFilesAndDevices)
         {"no device, file C", {}, "C\r\n", {"C", kNoInput}, "C"},
         {"no device, empty file", {}, "", {kNoInput}, kDefault},
         {"no device, no file", {}, nullptr, {kNoInput}, kDefault},
-        {"devices in index order", {"Mic 3", "Mic 1", "Mic 2"}, nullptr, {kDefault, "Mic 3", "Mic 1", "Mic 2", kDisabled}, kDefault},
+        {"devices in index order", {"Mic 3", "Mic 1", "Mic 2"}, nullptr,
+            {kDefault, "Mic 3", "Mic 1", "Mic 2", kDisabled}, kDefault},
     };
     for (const auto& c : cases) {
         alsa.clearDevices();

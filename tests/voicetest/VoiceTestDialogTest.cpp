@@ -77,7 +77,11 @@ protected:
         EXPECT_TRUE(ServeUntil([&] { return f()->ProgressBar1->Position() == 10; })) << "level on the meter";
         return start;
     }
-    static std::uint32_t Le32(const QByteArray& b, int at) { return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 | std::uint8_t(b[at + 2]) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24; }
+    static std::uint32_t Le32(const QByteArray& b, int at)
+    {
+        return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 | std::uint8_t(b[at + 2]) << 16
+            | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    }
     // "1.wav" is complete: both size fields patched for the samples it holds.
     void ExpectCompleteRecording()
     {
@@ -95,7 +99,8 @@ TEST_F(VoiceTest, CreatedIdleWithTheLayout)
     EXPECT_FALSE(f()->Timer3->Enabled());
     EXPECT_EQ(f()->ClientWidth(), 490);
     EXPECT_EQ(f()->ClientHeight(), 240);
-    EXPECT_EQ(f()->Label2->Caption(), QStringLiteral("请您点击\"开始测试\"，在10秒内对着麦克风说话，10秒后自动播放您的声音。"));
+    EXPECT_EQ(f()->Label2->Caption(),
+        QStringLiteral("请您点击\"开始测试\"，在10秒内对着麦克风说话，10秒后自动播放您的声音。"));
     EXPECT_EQ(f()->ProgressBar1->Max(), 100);
     EXPECT_EQ(f()->Timer1->Interval(), 1000);
     EXPECT_EQ(f()->Timer2->Interval(), 1000);
@@ -161,7 +166,8 @@ TEST_F(VoiceTest, SecondsCountBoundariesLateTicksAndMidnight)
         {"first tick at 0", QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)), {400}, {10}},
         {"boundary, not duration", QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0, 900)), {200, 1100}, {9, 8}},
         {"late tick 9 to 11", QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)), {9000, 11000}, {1, 0}},
-        {"across midnight", QDateTime(QDate(2026, 3, 1), QTime(23, 59, 55)), {1000, 4000, 5000, 9000, 10000}, {9, 6, 5, 1, 0}},
+        {"across midnight", QDateTime(QDate(2026, 3, 1), QTime(23, 59, 55)), {1000, 4000, 5000, 9000, 10000},
+            {9, 6, 5, 1, 0}},
     };
     for (const auto& c : cases) {
         f()->ssSkinButton3Click(f()->ssSkinButton3); // idle again
@@ -213,7 +219,9 @@ TEST_F(VoiceTest, DoneAndCloseStopWhatRunsCloseLeavesTheSettings)
         }
         if (c.done) {
             EXPECT_EQ(f()->ProgressBar1->Position(), 0) << c.what;
-            EXPECT_EQ(zuvi::os::IniFile(dataFile("audiotest.ini")).readString("item", "audiotest", "-"), c.duringPlayback ? "0" : "1") << c.what;
+            EXPECT_EQ(zuvi::os::IniFile(dataFile("audiotest.ini")).readString("item", "audiotest", "-"),
+                c.duringPlayback ? "0" : "1")
+                << c.what;
         } else {
             EXPECT_FALSE(QFile::exists(dataFile("audiotest.ini"))) << c.what;
         }

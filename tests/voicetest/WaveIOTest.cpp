@@ -24,7 +24,10 @@ using namespace zuvi::audio;
 
 namespace {
 
-std::string bytesOf(const std::vector<std::int16_t>& v) { return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 2); }
+std::string bytesOf(const std::vector<std::int16_t>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 2);
+}
 
 std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string le16(std::uint16_t v) { return {char(v), char(v >> 8)}; }
@@ -32,7 +35,8 @@ std::string le16(std::uint16_t v) { return {char(v), char(v >> 8)}; }
 // The header the recorder writes, with the given data size field.
 std::string header(std::uint32_t dataSize, std::uint32_t riffSize = 0)
 {
-    return "RIFF" + le32(riffSize) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(16000) + le32(32000) + le16(2) + le16(16) + "data" + le32(dataSize);
+    return "RIFF" + le32(riffSize) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(16000) + le32(32000) + le16(2)
+        + le16(16) + "data" + le32(dataSize);
 }
 
 // Counts what the callbacks hand to the dialog; can hold the capture at a given buffer until the

@@ -101,11 +101,10 @@ void servePicture(const httplib::Request& req, httplib::Response& res)
     if (p.mode == "cut") {
         // Announces twice the bytes, sends the first half and closes the connection.
         const std::string half = p.bytes.substr(0, p.bytes.size() / 2);
-        res.set_content_provider(p.bytes.size() * 2, "image/jpeg",
-            [half](size_t, size_t, httplib::DataSink& sink) {
-                sink.write(half.data(), half.size());
-                return false;
-            });
+        res.set_content_provider(p.bytes.size() * 2, "image/jpeg", [half](size_t, size_t, httplib::DataSink& sink) {
+            sink.write(half.data(), half.size());
+            return false;
+        });
         return;
     }
     res.set_content(p.bytes, "image/jpeg");

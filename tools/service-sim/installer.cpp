@@ -35,8 +35,8 @@ void serve(Installer& installer, const httplib::Request& req, httplib::Response&
         res.set_content("", "application/octet-stream");
     } else if (fault == "partial") {
         auto data = std::make_shared<std::string>(std::move(bytes));
-        res.set_content_provider(data->size(), "application/octet-stream",
-            [data](size_t offset, size_t, httplib::DataSink& sink) {
+        res.set_content_provider(
+            data->size(), "application/octet-stream", [data](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset > 0)
                     return false; // the connection closes before the rest
                 sink.write(data->data(), data->size() / 2);
@@ -45,17 +45,16 @@ void serve(Installer& installer, const httplib::Request& req, httplib::Response&
     } else if (fault == "slow") {
         // Chunked, without a length: a tenth of the bytes every 100 ms.
         auto data = std::make_shared<std::string>(std::move(bytes));
-        res.set_chunked_content_provider("application/octet-stream",
-            [data](size_t offset, httplib::DataSink& sink) {
-                if (offset >= data->size()) {
-                    sink.done();
-                    return true;
-                }
-                const size_t chunk = std::max<size_t>(1, data->size() / 10);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                sink.write(data->data() + offset, std::min(chunk, data->size() - offset));
+        res.set_chunked_content_provider("application/octet-stream", [data](size_t offset, httplib::DataSink& sink) {
+            if (offset >= data->size()) {
+                sink.done();
                 return true;
-            });
+            }
+            const size_t chunk = std::max<size_t>(1, data->size() / 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sink.write(data->data() + offset, std::min(chunk, data->size() - offset));
+            return true;
+        });
     } else {
         res.set_content(bytes, "application/octet-stream");
     }
@@ -66,9 +65,8 @@ void serve(Installer& installer, const httplib::Request& req, httplib::Response&
 void addInstallerRoutes(httplib::Server& server)
 {
     auto installer = std::make_shared<Installer>();
-    server.Get("/_sim/installer", [installer](const httplib::Request& req, httplib::Response& res) {
-        serve(*installer, req, res);
-    });
+    server.Get("/_sim/installer",
+        [installer](const httplib::Request& req, httplib::Response& res) { serve(*installer, req, res); });
     server.Post("/_sim/installer", [installer](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(installer->mutex);
         installer->bytes = req.body;

@@ -330,7 +330,8 @@ void Service::chargeCall(Account& acc)
     std::snprintf(text, sizeof text, "%ld.%02ld", cents / 100, cents % 100);
     acc.balance = text + suffix;
     const std::string prefix = "约 ", unit = " 分钟";
-    if (acc.balanceMin.rfind(prefix, 0) == 0 && acc.balanceMin.size() > unit.size() && acc.balanceMin.compare(acc.balanceMin.size() - unit.size(), unit.size(), unit) == 0)
+    if (acc.balanceMin.rfind(prefix, 0) == 0 && acc.balanceMin.size() > unit.size()
+        && acc.balanceMin.compare(acc.balanceMin.size() - unit.size(), unit.size(), unit) == 0)
         acc.balanceMin = prefix + std::to_string(cents / 50) + unit;
 }
 
@@ -643,8 +644,8 @@ void Service::handleControl(const httplib::Request& req, httplib::Response& res)
     } else if (req.path == "/_sim/fault") {
         std::string action = req.get_param_value("action");
         std::string mode = req.get_param_value("mode");
-        static const std::set<std::string> modes{"refuse", "noret", "notjson", "empty", "http500",
-            "close", "delay", "plain"};
+        static const std::set<std::string> modes{
+            "refuse", "noret", "notjson", "empty", "http500", "close", "delay", "plain"};
         if (action.empty() || (mode != "off" && !modes.count(mode))) {
             res.status = 400;
             res.set_content("bad action or mode\n", "text/plain");
@@ -776,9 +777,7 @@ int main(int argc, char** argv)
             it->second = "application/octet-stream";
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    auto api = [&](const httplib::Request& req, httplib::Response& res) {
-        service.handleApi(req, res, t_contentType);
-    };
+    auto api = [&](const httplib::Request& req, httplib::Response& res) { service.handleApi(req, res, t_contentType); };
     for (const char* path : {"/m2/index.php", "/m2_release/index.php"}) {
         server.Get(path, api);
         server.Post(path, api);

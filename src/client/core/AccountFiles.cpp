@@ -19,8 +19,7 @@ QString bannerFile() { return os::dataFolder() + QStringLiteral("ad.jpg"); }
 
 AccountFiles::AccountFiles(const QString& account)
     : m_folder(os::accountFolder(account))
-{
-}
+{ }
 
 void AccountFiles::makeFolder() const { os::ensureDir(m_folder); }
 

@@ -6,8 +6,8 @@
 
 namespace zuvi::client {
 
-std::optional<LoginDetails> refreshBalance(const WebGet& get, const QString& account, const QString& password,
-    const QString& hamc)
+std::optional<LoginDetails> refreshBalance(
+    const WebGet& get, const QString& account, const QString& password, const QString& hamc)
 {
     const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
     if (!body)

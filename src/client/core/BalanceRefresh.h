@@ -11,9 +11,9 @@
 namespace zuvi::client {
 
 // Login again with the login state's account, password and token hash. Nothing on any failure
-// (no answer, not JSON, "ret" not 0, a value far longer than the service sends); otherwise the details the reply gives as strings, each
-// left unset when missing or of another type.
-std::optional<LoginDetails> refreshBalance(const WebGet& get, const QString& account, const QString& password,
-    const QString& hamc);
+// (no answer, not JSON, "ret" not 0, a value far longer than the service sends); otherwise the details the reply gives
+// as strings, each left unset when missing or of another type.
+std::optional<LoginDetails> refreshBalance(
+    const WebGet& get, const QString& account, const QString& password, const QString& hamc);
 
 } // namespace zuvi::client

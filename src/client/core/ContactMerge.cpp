@@ -29,7 +29,8 @@ RestoreReply readRestoreReply(const QByteArray& body)
 
 RestoreReply fetchRestoreReply(const WebGet& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::RestoreAddresBook(account, hamc), kListReplyLimit});
+    const std::optional<QByteArray> body
+        = tryGet(get, {net::ServiceApi::RestoreAddresBook(account, hamc), kListReplyLimit});
     if (!body)
         return {};
     return readRestoreReply(*body);

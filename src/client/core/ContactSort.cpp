@@ -112,7 +112,8 @@ std::vector<QString> sortContactLines(std::vector<QString> lines)
                 break;
             const std::size_t until = next != last ? lowerBefore[*next] : smaller;
             if (!queue.empty())
-                std::rotate(queue.begin(), queue.begin() + std::ptrdiff_t((until - passes) % queue.size()), queue.end());
+                std::rotate(
+                    queue.begin(), queue.begin() + std::ptrdiff_t((until - passes) % queue.size()), queue.end());
             passes = until;
         }
         for (std::size_t i : queue)

@@ -126,8 +126,8 @@ QByteArray MultipartBody(const QString& boundary, const std::vector<FormField>& 
     return out;
 }
 
-std::vector<FormField> ContactUploadFields(const QString& phone, const QString& hamc, const QString& name,
-    const QString& number)
+std::vector<FormField> ContactUploadFields(
+    const QString& phone, const QString& hamc, const QString& name, const QString& number)
 {
     return {
         {QStringLiteral("Phone"), phone},
@@ -138,13 +138,14 @@ std::vector<FormField> ContactUploadFields(const QString& phone, const QString& 
     };
 }
 
-UploadOutcome UploadContact(const WebGet& web, const QString& phone, const QString& hamc,
-    const QString& name, const QString& number)
+UploadOutcome UploadContact(
+    const WebGet& web, const QString& phone, const QString& hamc, const QString& name, const QString& number)
 {
     const QString boundary = MultipartBoundary(QDateTime::currentDateTime());
     const QByteArray body = MultipartBody(boundary, ContactUploadFields(phone, hamc, name, number));
     const std::optional<QByteArray> reply = tryGet(web,
-        {zuvi::net::ServiceApi::UpAddresBook(), kValueReplyLimit, body, "multipart/form-data; boundary=" + boundary.toLatin1()});
+        {zuvi::net::ServiceApi::UpAddresBook(), kValueReplyLimit, body,
+            "multipart/form-data; boundary=" + boundary.toLatin1()});
     if (!reply)
         return UploadOutcome::TransportFailed;
     return zuvi::net::readReply(*reply).isJson() ? UploadOutcome::JsonReply : UploadOutcome::OtherReply;

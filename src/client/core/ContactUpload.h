@@ -36,8 +36,8 @@ struct FormField {
 QByteArray MultipartBody(const QString& boundary, const std::vector<FormField>& fields);
 
 // The upload's fields in their order: Phone, Flag, Ver, Hamc and PL (number "," name ",").
-std::vector<FormField> ContactUploadFields(const QString& phone, const QString& hamc, const QString& name,
-    const QString& number);
+std::vector<FormField> ContactUploadFields(
+    const QString& phone, const QString& hamc, const QString& name, const QString& number);
 
 enum class UploadOutcome {
     TransportFailed, // no connection, time-out or HTTP error status
@@ -47,7 +47,7 @@ enum class UploadOutcome {
 
 // Sends one contact with UpAddresBook through the form's client: the boundary comes from the
 // moment the body is made. Blocks the calling thread, at most as long as the client's bounds.
-UploadOutcome UploadContact(const WebGet& web, const QString& phone, const QString& hamc,
-    const QString& name, const QString& number);
+UploadOutcome UploadContact(
+    const WebGet& web, const QString& phone, const QString& hamc, const QString& name, const QString& number);
 
 } // namespace zuvi::client

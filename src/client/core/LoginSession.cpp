@@ -18,8 +18,7 @@ std::optional<QString> utf8Text(const cJSON* rd, const char* key) { return net::
 LoginSession::LoginSession(WebGet get, std::function<void(int)> pause)
     : m_get(std::move(get))
     , m_pause(std::move(pause))
-{
-}
+{ }
 
 LoginToken LoginSession::fetchToken(const QString& account) const
 {
@@ -43,7 +42,8 @@ LoginToken LoginSession::fetchToken(const QString& account) const
 
 LoginResult LoginSession::login(const QString& account, const QString& password, const QString& hamc) const
 {
-    const std::optional<QByteArray> body = tryGet(m_get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
+    const std::optional<QByteArray> body
+        = tryGet(m_get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
     if (!body)
         return {LoginResult::Outcome::Unreachable, {}};
     const net::Reply r = net::readReply(*body);

@@ -23,6 +23,9 @@ QString LoginStore::password(const QString& account) const
 
 void LoginStore::rememberLastAccount(const QString& account) { m_reg.writeString(kLastAccount, account); }
 
-void LoginStore::rememberPassword(const QString& account, const QString& password) { m_reg.writeString(account, password); }
+void LoginStore::rememberPassword(const QString& account, const QString& password)
+{
+    m_reg.writeString(account, password);
+}
 
 } // namespace zuvi::client

@@ -23,10 +23,7 @@ qint64 wholeSeconds(const QDateTime& t)
 
 } // namespace
 
-qint64 elapsedWholeSeconds(const QDateTime& from, const QDateTime& to)
-{
-    return wholeSeconds(to) - wholeSeconds(from);
-}
+qint64 elapsedWholeSeconds(const QDateTime& from, const QDateTime& to) { return wholeSeconds(to) - wholeSeconds(from); }
 
 ServicePoll pollService(const WebGet& get)
 {

@@ -50,8 +50,8 @@ PhoneAccountRules mainWindowRules()
     return {.plainReplyCreates = true, .unreadableGivesUp = true, .credentialsAsStrings = true};
 }
 
-PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
-    const QString& hamc)
+PhoneAccount checkPhoneAccount(
+    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc)
 {
     const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CheckPM(account, hamc)});
     if (!body)
@@ -72,8 +72,8 @@ PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get
     return credentials(rules, r);
 }
 
-PhoneAccount createPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
-    const QString& hamc)
+PhoneAccount createPhoneAccount(
+    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc)
 {
     const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CreatePM(account, hamc)});
     if (!body)

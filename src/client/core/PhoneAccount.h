@@ -40,10 +40,10 @@ struct PhoneAccount {
 
 // CheckPM for account with the token hash; never throws for a transport failure. A scrambled
 // reply whose SIP id or password is far longer than the service sends counts as unreadable.
-PhoneAccount checkPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
-    const QString& hamc);
+PhoneAccount checkPhoneAccount(
+    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc);
 // CreatePM: NewCredentials or KeepOld.
-PhoneAccount createPhoneAccount(const PhoneAccountRules& rules, const WebGet& get, const QString& account,
-    const QString& hamc);
+PhoneAccount createPhoneAccount(
+    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc);
 
 } // namespace zuvi::client

@@ -52,7 +52,8 @@ std::optional<std::vector<Promotion>> FetchPromotions(const WebGet& get, const Q
 
 QStringList PromotionLines(int number, const QString& title, const QString& content)
 {
-    return {QStringLiteral("%1、%2").arg(number).arg(title), QStringLiteral("        ") + content + u'\n', QString(), QString()};
+    return {QStringLiteral("%1、%2").arg(number).arg(title), QStringLiteral("        ") + content + u'\n', QString(),
+        QString()};
 }
 
 const Promotion* ShownBanner(const std::vector<Promotion>& page)
@@ -65,8 +66,7 @@ const Promotion* ShownBanner(const std::vector<Promotion>& page)
 
 FetchDeadline::FetchDeadline()
     : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(net::HttpClient::totalTimeoutMs()))
-{
-}
+{ }
 
 long FetchDeadline::remainingMs() const
 {
@@ -74,7 +74,8 @@ long FetchDeadline::remainingMs() const
     return std::max(0L, long(left.count()));
 }
 
-void DownloadBanner(const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline, const QString& toolFolder)
+void DownloadBanner(
+    const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline, const QString& toolFolder)
 {
     const long timeMs = std::min<long>(deadline.remainingMs(), kBannerToolTimeoutMs);
     if (timeMs <= 0)

@@ -124,7 +124,8 @@ net::DownloadBounds InstallerDownloadBounds()
     return bounds;
 }
 
-quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress, const std::atomic<bool>* cancel, const net::DownloadBounds& bounds)
+quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress, const std::atomic<bool>* cancel,
+    const net::DownloadBounds& bounds)
 {
     os::ensureDir(os::dataFolder());
     net::DownloadOptions options;

@@ -59,8 +59,8 @@ using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 // failure the target is left as it was. Only http and https are fetched (redirects included);
 // caches are asked not to answer.
 // Setting cancel (when given) from another thread ends it as a failed download.
-quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress = {}, const std::atomic<bool>* cancel = nullptr,
-    const zuvi::net::DownloadBounds& bounds = InstallerDownloadBounds());
+quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress = {},
+    const std::atomic<bool>* cancel = nullptr, const zuvi::net::DownloadBounds& bounds = InstallerDownloadBounds());
 
 // A started installer.
 struct InstallerStart {

@@ -116,7 +116,8 @@ std::uint64_t transfer(WaveDevice* d, char* data, std::uint64_t n)
     std::uint64_t done = 0;
     while (done < n && !d->interrupt) {
         char* at = data + done * d->frameBytes;
-        const snd_pcm_sframes_t r = d->capture ? snd_pcm_readi(d->pcm, at, n - done) : snd_pcm_writei(d->pcm, at, n - done);
+        const snd_pcm_sframes_t r
+            = d->capture ? snd_pcm_readi(d->pcm, at, n - done) : snd_pcm_writei(d->pcm, at, n - done);
         if (r == -EAGAIN || r == 0) {
             snd_pcm_wait(d->pcm, kWaitMs);
             continue;
@@ -219,9 +220,12 @@ void playLoop(WaveDevice* d)
             l.lock();
             continue;
         }
-        const auto next = std::find_if(d->queue.begin(), d->queue.end(), [](const WaveDevice::Entry& e) { return !e.written; });
+        const auto next
+            = std::find_if(d->queue.begin(), d->queue.end(), [](const WaveDevice::Entry& e) { return !e.written; });
         const bool inFlight = !d->queue.empty() && d->queue.front().written;
-        const auto nextDone = inFlight ? std::min(frameTime(d, d->queue.front().end), Clock::now() + std::chrono::milliseconds(kWaitMs)) : Clock::time_point::max();
+        const auto nextDone = inFlight
+            ? std::min(frameTime(d, d->queue.front().end), Clock::now() + std::chrono::milliseconds(kWaitMs))
+            : Clock::time_point::max();
         if (next != d->queue.end()) {
             if (!d->running) {
                 d->running = true;
@@ -267,10 +271,13 @@ void playLoop(WaveDevice* d)
 
 bool formatOk(const WAVEFORMATEX* f)
 {
-    return f && f->wFormatTag == WAVE_FORMAT_PCM && f->nChannels >= 1 && f->nChannels <= 2 && (f->wBitsPerSample == 8 || f->wBitsPerSample == 16) && f->nSamplesPerSec > 0 && f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
+    return f && f->wFormatTag == WAVE_FORMAT_PCM && f->nChannels >= 1 && f->nChannels <= 2
+        && (f->wBitsPerSample == 8 || f->wBitsPerSample == 16) && f->nSamplesPerSec > 0
+        && f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
 }
 
-MMRESULT openDevice(bool capture, WaveDevice** device, UINT deviceId, const WAVEFORMATEX* format, WaveInCallback callback, DWORD_PTR instance, DWORD flags)
+MMRESULT openDevice(bool capture, WaveDevice** device, UINT deviceId, const WAVEFORMATEX* format,
+    WaveInCallback callback, DWORD_PTR instance, DWORD flags)
 {
     if (!device)
         return MMSYSERR_INVALPARAM;
@@ -291,11 +298,14 @@ MMRESULT openDevice(bool capture, WaveDevice** device, UINT deviceId, const WAVE
     auto alsa = LockAlsa();
     detail::quietAlsa();
     snd_pcm_t* pcm = nullptr;
-    const int r = snd_pcm_open(&pcm, name.c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    const int r = snd_pcm_open(
+        &pcm, name.c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (r < 0)
         return r == -ENOENT ? MMSYSERR_NODRIVER : MMSYSERR_ALLOCATED;
     const snd_pcm_format_t fmt = format->wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-    if (snd_pcm_set_params(pcm, fmt, SND_PCM_ACCESS_RW_INTERLEAVED, format->nChannels, format->nSamplesPerSec, 1, 100000) < 0) {
+    if (snd_pcm_set_params(
+            pcm, fmt, SND_PCM_ACCESS_RW_INTERLEAVED, format->nChannels, format->nSamplesPerSec, 1, 100000)
+        < 0) {
         snd_pcm_close(pcm);
         return WAVERR_BADFORMAT;
     }
@@ -403,7 +413,8 @@ MMRESULT close(WaveDevice* d)
 
 } // namespace
 
-MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, WaveInCallback callback, DWORD_PTR instance, DWORD flags)
+MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, WaveInCallback callback,
+    DWORD_PTR instance, DWORD flags)
 {
     return openDevice(true, device, deviceId, format, callback, instance, flags);
 }
@@ -428,7 +439,8 @@ MMRESULT waveInStart(HWAVEIN device)
 MMRESULT waveInReset(HWAVEIN device) { return reset(device); }
 MMRESULT waveInClose(HWAVEIN device) { return close(device); }
 
-MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, WaveOutCallback callback, DWORD_PTR instance, DWORD flags)
+MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, WaveOutCallback callback,
+    DWORD_PTR instance, DWORD flags)
 {
     return openDevice(false, device, deviceId, format, callback, instance, flags);
 }

@@ -98,7 +98,8 @@ std::unique_lock<std::recursive_mutex> LockAlsa();
 
 // Capture. Buffers are filled in the order they were added; each comes back full
 // (dwBytesRecorded = dwBufferLength) or, on reset, with what it holds so far.
-MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, WaveInCallback callback, DWORD_PTR instance, DWORD flags);
+MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, WaveInCallback callback,
+    DWORD_PTR instance, DWORD flags);
 MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* hdr, UINT size);
 MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* hdr, UINT size);
 MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* hdr, UINT size);
@@ -111,7 +112,8 @@ UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsW(UINT deviceId, WAVEINCAPSW* caps, UINT size);
 
 // Playback. Written buffers play in order; each comes back once its samples have been played.
-MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, WaveOutCallback callback, DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, WaveOutCallback callback,
+    DWORD_PTR instance, DWORD flags);
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* hdr, UINT size);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* hdr, UINT size);
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* hdr, UINT size);

@@ -61,8 +61,7 @@ std::vector<DeviceEntry> listDevices(bool capture)
 
 namespace {
 
-template<class Caps>
-MMRESULT devCaps(bool capture, UINT deviceId, Caps* caps, UINT size)
+template<class Caps> MMRESULT devCaps(bool capture, UINT deviceId, Caps* caps, UINT size)
 {
     if (!caps || size < sizeof(Caps))
         return MMSYSERR_INVALPARAM;
@@ -88,6 +87,9 @@ UINT waveInGetNumDevs() { return UINT(detail::listDevices(true).size()); }
 UINT waveOutGetNumDevs() { return UINT(detail::listDevices(false).size()); }
 
 MMRESULT waveInGetDevCapsW(UINT deviceId, WAVEINCAPSW* caps, UINT size) { return devCaps(true, deviceId, caps, size); }
-MMRESULT waveOutGetDevCapsW(UINT deviceId, WAVEOUTCAPSW* caps, UINT size) { return devCaps(false, deviceId, caps, size); }
+MMRESULT waveOutGetDevCapsW(UINT deviceId, WAVEOUTCAPSW* caps, UINT size)
+{
+    return devCaps(false, deviceId, caps, size);
+}
 
 } // namespace zuvi::audio

@@ -92,7 +92,8 @@ DownloadStatus statusOf(CURLcode code, long httpStatus, const Sink& sink)
 {
     switch (code) {
     case CURLE_OK:
-        return (httpStatus >= 200 && httpStatus < 300 && sink.written > 0) ? DownloadStatus::Ok : DownloadStatus::Failed;
+        return (httpStatus >= 200 && httpStatus < 300 && sink.written > 0) ? DownloadStatus::Ok
+                                                                           : DownloadStatus::Failed;
     case CURLE_OUT_OF_MEMORY:
         return DownloadStatus::NoMemory;
     case CURLE_FILESIZE_EXCEEDED:
@@ -119,7 +120,8 @@ struct Headers {
     ~Headers() { curl_slist_free_all(list); }
 };
 
-CURLcode transfer(CURL* curl, const QByteArray& target, const DownloadBounds& bounds, const DownloadOptions& options, Sink& sink)
+CURLcode transfer(
+    CURL* curl, const QByteArray& target, const DownloadBounds& bounds, const DownloadOptions& options, Sink& sink)
 {
     Headers headers;
     headers.add("Accept: */*");
@@ -150,7 +152,8 @@ CURLcode transfer(CURL* curl, const QByteArray& target, const DownloadBounds& bo
 
 } // namespace
 
-DownloadResult download(const QString& url, const QString& path, const DownloadBounds& bounds, const DownloadOptions& options)
+DownloadResult download(
+    const QString& url, const QString& path, const DownloadBounds& bounds, const DownloadOptions& options)
 {
     DownloadResult result;
     const QByteArray target = url.isEmpty() ? QByteArray() : requestUrlBytes(url);

@@ -61,6 +61,7 @@ struct DownloadOptions {
 // non-empty body of at most bounds.maxBytes that accept() (when given) takes. In every other
 // case path is left as it was and the temporary removed. Blocks until the download ends;
 // the target's folder must exist. Safe to run on any thread.
-DownloadResult download(const QString& url, const QString& path, const DownloadBounds& bounds, const DownloadOptions& options = {});
+DownloadResult download(
+    const QString& url, const QString& path, const DownloadBounds& bounds, const DownloadOptions& options = {});
 
 } // namespace zuvi::net

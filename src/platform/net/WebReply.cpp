@@ -80,10 +80,7 @@ Reply readReply(const QString& text)
 
 // The parser sees the body's bytes unchanged (a round trip through the code page would
 // garble UTF-8 values whose bytes do not form GBK pairs).
-Reply readReply(const QByteArray& body)
-{
-    return Reply(cJSON_ParseWithLength(body.constData(), size_t(body.size())));
-}
+Reply readReply(const QByteArray& body) { return Reply(cJSON_ParseWithLength(body.constData(), size_t(body.size()))); }
 
 Reply unscrambleReply(const QString& text)
 {
@@ -173,8 +170,7 @@ std::vector<const cJSON*> arrayElements(const cJSON* value)
     if (!cJSON_IsArray(value))
         return elements;
     const cJSON* element = nullptr;
-    cJSON_ArrayForEach(element, value)
-        elements.push_back(element);
+    cJSON_ArrayForEach(element, value) elements.push_back(element);
     return elements;
 }
 

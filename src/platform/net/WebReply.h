@@ -21,16 +21,12 @@ QByteArray DecodeMimeBase64(const QString& text);
 QString bodyText(const QByteArray& body);
 
 // The kind a payload member ("rd", "c") must have for a reply to count as a success.
-enum class Payload { Object,
-    String,
-    Array };
+enum class Payload { Object, String, Array };
 
 // A parsed reply. Owns its tree.
 class Reply {
 public:
-    enum class Kind { Json,
-        NotJson,
-        Empty };
+    enum class Kind { Json, NotJson, Empty };
 
     Reply() = default;
     explicit Reply(Kind kind)

@@ -95,15 +95,9 @@ int removeTemporariesIn(const QByteArray& folder, int depth)
 
 } // namespace
 
-int removeStaleTemporaries(const QString& folder)
-{
-    return removeTemporariesIn(QFile::encodeName(folder), 1);
-}
+int removeStaleTemporaries(const QString& folder) { return removeTemporariesIn(QFile::encodeName(folder), 1); }
 
-QString writeErrorMessage(const QString& path)
-{
-    return QStringLiteral("无法写入文件 %1").arg(path);
-}
+QString writeErrorMessage(const QString& path) { return QStringLiteral("无法写入文件 %1").arg(path); }
 
 void writeFileAtomic(const QString& path, const QByteArray& bytes, unsigned mode, bool forceMode)
 {

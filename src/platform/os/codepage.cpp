@@ -145,14 +145,8 @@ QString fromAnsi(const QByteArray& bytes)
     return result;
 }
 
-QByteArray toUtf8(const QString& text)
-{
-    return text.toUtf8();
-}
+QByteArray toUtf8(const QString& text) { return text.toUtf8(); }
 
-QString fromUtf8(const QByteArray& bytes)
-{
-    return QString::fromUtf8(bytes);
-}
+QString fromUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
 } // namespace zuvi::os

@@ -113,10 +113,7 @@ QString programFolder()
     return slash >= 0 ? exe.left(slash + 1) : QStringLiteral("./");
 }
 
-QString toPosixPath(QString path)
-{
-    return path.replace(u'\\', u'/');
-}
+QString toPosixPath(QString path) { return path.replace(u'\\', u'/'); }
 
 bool fileExists(const QString& path)
 {
@@ -124,10 +121,7 @@ bool fileExists(const QString& path)
     return fi.exists() && !fi.isDir();
 }
 
-bool dirExists(const QString& path)
-{
-    return QFileInfo(path).isDir();
-}
+bool dirExists(const QString& path) { return QFileInfo(path).isDir(); }
 
 void ensureFile(const QString& path)
 {
@@ -152,9 +146,6 @@ void ensureFile(const QString& path)
         throw Exception(writeErrorMessage(path));
 }
 
-bool deleteFile(const QString& path)
-{
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
-}
+bool deleteFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
 
 } // namespace zuvi::os

@@ -16,10 +16,7 @@
 namespace zuvi::os {
 namespace {
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // "[name]" → name; nullopt for any other line.
 std::optional<QString> sectionName(const QString& line)

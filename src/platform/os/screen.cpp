@@ -7,10 +7,7 @@
 
 namespace zuvi::os {
 
-QPoint cursorPos()
-{
-    return QCursor::pos();
-}
+QPoint cursorPos() { return QCursor::pos(); }
 
 QRect workArea()
 {

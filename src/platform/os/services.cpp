@@ -12,10 +12,7 @@ namespace {
 constexpr qint64 kMsPerDay = 86400000;
 const QDate kEpoch(1899, 12, 30);
 
-bool isCLocale(const QLocale& l)
-{
-    return l.language() == QLocale::C;
-}
+bool isCLocale(const QLocale& l) { return l.language() == QLocale::C; }
 
 QString separatorIn(const QString& format, const QString& fallback)
 {
@@ -32,10 +29,7 @@ QString separatorIn(const QString& format, const QString& fallback)
     return fallback;
 }
 
-QString pad(int value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QChar(u'0'));
-}
+QString pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar(u'0')); }
 
 struct Parts {
     QDate date;
@@ -81,10 +75,7 @@ TDateTime toTDateTime(const QDateTime& local)
     return double(kEpoch.daysTo(dt.date())) + double(dt.time().msecsSinceStartOfDay()) / double(kMsPerDay);
 }
 
-TDateTime now()
-{
-    return toTDateTime(QDateTime::currentDateTime());
-}
+TDateTime now() { return toTDateTime(QDateTime::currentDateTime()); }
 
 QDateTime fromTDateTime(TDateTime value)
 {

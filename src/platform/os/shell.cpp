@@ -46,7 +46,8 @@ bool openUrl(const QString& url)
     const QString scheme = schemeOf(url);
     if (scheme.isEmpty()) {
         // "www.example.com/p": a web address written without its scheme opens as http.
-        const QString web = (url.startsWith(QStringLiteral("//")) ? QStringLiteral("http:") : QStringLiteral("http://")) + url;
+        const QString web
+            = (url.startsWith(QStringLiteral("//")) ? QStringLiteral("http:") : QStringLiteral("http://")) + url;
         if (QUrl(web, QUrl::StrictMode).host().isEmpty())
             return false;
         return desktopOpen(web, nullptr);

@@ -98,9 +98,6 @@ bool TextList::load(const QString& path)
     return true;
 }
 
-void TextList::save(const QString& path) const
-{
-    writeFileAtomic(path, encode());
-}
+void TextList::save(const QString& path) const { writeFileAtomic(path, encode()); }
 
 } // namespace zuvi::os

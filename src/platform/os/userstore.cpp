@@ -40,10 +40,7 @@ QString normalizeKey(QString key)
     return key;
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The spelling under which a name is stored in obj.
 std::optional<QString> findName(const QJsonObject& obj, const QString& name)
@@ -82,11 +79,11 @@ bool setAside(const QString& path)
     // A file that stays in place is met again by every access: tell of it once.
     static std::atomic<bool> toldStuck{false};
     if (moved)
-        std::fprintf(stderr, "zuvi: %s cannot be read; kept as %s, starting with an empty store\n",
-            qPrintable(path), qPrintable(aside));
+        std::fprintf(stderr, "zuvi: %s cannot be read; kept as %s, starting with an empty store\n", qPrintable(path),
+            qPrintable(aside));
     else if (!toldStuck.exchange(true))
-        std::fprintf(stderr, "zuvi: %s cannot be read nor moved aside; the store stays empty and unsaved\n",
-            qPrintable(path));
+        std::fprintf(
+            stderr, "zuvi: %s cannot be read nor moved aside; the store stays empty and unsaved\n", qPrintable(path));
     return moved;
 }
 
@@ -176,10 +173,11 @@ QString parseExec(const QString& value)
         QChar c = value[i];
         if (c == u'\\' && i + 1 < value.size()) {
             QChar n = value[++i];
-            arg += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n')
-                : n == u't'                            ? QChar(u'\t')
-                : n == u'r'                            ? QChar(u'\r')
-                                                       : n;
+            arg += n == u's' ? QChar(u' ')
+                : n == u'n'  ? QChar(u'\n')
+                : n == u't'  ? QChar(u'\t')
+                : n == u'r'  ? QChar(u'\r')
+                             : n;
         } else {
             arg += c;
         }
@@ -211,20 +209,11 @@ QString readExec(const QString& path)
 
 } // namespace
 
-QString Registry::storePath()
-{
-    return configHome() + QStringLiteral("zuvi/store.json");
-}
+QString Registry::storePath() { return configHome() + QStringLiteral("zuvi/store.json"); }
 
-QString Registry::autostartFolder()
-{
-    return configHome() + QStringLiteral("autostart/");
-}
+QString Registry::autostartFolder() { return configHome() + QStringLiteral("autostart/"); }
 
-bool Registry::isRunKey() const
-{
-    return sameName(m_key, normalizeKey(QString::fromLatin1(kRunKey)));
-}
+bool Registry::isRunKey() const { return sameName(m_key, normalizeKey(QString::fromLatin1(kRunKey))); }
 
 bool Registry::openKey(const QString& keyPath, bool canCreate)
 {

@@ -188,8 +188,8 @@ TTrayIcon::TTrayIcon(TComponent* AOwner)
     : TComponent(AOwner)
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {
-    QObject::connect(m_tray.get(), &QSystemTrayIcon::activated,
-        [this](QSystemTrayIcon::ActivationReason r) { activated(int(r)); });
+    QObject::connect(
+        m_tray.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) { activated(int(r)); });
 }
 
 // A second click within the interval makes the double click. XEmbed trays follow that second

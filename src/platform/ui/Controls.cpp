@@ -155,7 +155,8 @@ bool ControlBridge::eventFilter(QObject* obj, QEvent* ev)
             Guard([&] { c->MouseMove(shift, p.x(), p.y()); });
         } else if (ev->type() == QEvent::MouseButtonRelease) {
             TMouseButton b = buttonOf(me->button());
-            bool click = c->m_clickOnRelease && b == mbLeft && c->m_leftPressed && QRect(0, 0, c->Width(), c->Height()).contains(p);
+            bool click = c->m_clickOnRelease && b == mbLeft && c->m_leftPressed
+                && QRect(0, 0, c->Width(), c->Height()).contains(p);
             if (b == mbLeft)
                 c->m_leftPressed = false;
             if (click)
@@ -588,9 +589,7 @@ void TWinControl::PostKeyChar(char16_t ch)
     if (!w)
         return;
     QWidget* target = w->focusProxy() ? w->focusProxy() : w;
-    int key = ch == 8 ? Qt::Key_Backspace : ch == 13 ? Qt::Key_Return
-        : ch == 27                                   ? Qt::Key_Escape
-                                                     : 0;
+    int key = ch == 8 ? Qt::Key_Backspace : ch == 13 ? Qt::Key_Return : ch == 27 ? Qt::Key_Escape : 0;
     QCoreApplication::postEvent(
         target, new SyntheticKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(ch))));
 }

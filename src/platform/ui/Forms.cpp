@@ -71,7 +71,8 @@ private:
         if (!m_form || !isWindow())
             return;
         QRect g = geometry();
-        if (g.x() != m_form->Left() || g.y() != m_form->Top() || g.width() != m_form->Width() || g.height() != m_form->Height())
+        if (g.x() != m_form->Left() || g.y() != m_form->Top() || g.width() != m_form->Width()
+            || g.height() != m_form->Height())
             m_form->TControl::SetBounds(g.x(), g.y(), g.width(), g.height());
     }
 };
@@ -348,8 +349,8 @@ void TCustomForm::placeOnShow()
     case poScreenCenter:
     case poDesktopCenter:
         if (first)
-            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
-                Width(), Height());
+            SetBounds(
+                area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
         break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
@@ -357,11 +358,11 @@ void TCustomForm::placeOnShow()
         if (!ref && Application)
             ref = Application->MainForm();
         if (ref && ref != this)
-            SetBounds(ref->Left() + (ref->Width() - Width()) / 2, ref->Top() + (ref->Height() - Height()) / 2,
-                Width(), Height());
+            SetBounds(ref->Left() + (ref->Width() - Width()) / 2, ref->Top() + (ref->Height() - Height()) / 2, Width(),
+                Height());
         else if (first)
-            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
-                Width(), Height());
+            SetBounds(
+                area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
         break;
     }
     default:
@@ -463,7 +464,12 @@ void TCustomForm::Close()
     if (action == caFree) {
         QPointer<QWidget> guard = Widget();
         QMetaObject::invokeMethod(
-            qApp, [this, guard] { if (guard) Free(); }, Qt::QueuedConnection);
+            qApp,
+            [this, guard] {
+                if (guard)
+                    Free();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -613,10 +619,7 @@ void TApplication::HandleException(std::exception_ptr e)
     }
 }
 
-void TApplication::ShowException(const QString& message)
-{
-    MessageBox(message, m_title, MB_OK | MB_ICONERROR);
-}
+void TApplication::ShowException(const QString& message) { MessageBox(message, m_title, MB_OK | MB_ICONERROR); }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags)
 {

@@ -108,8 +108,7 @@ public:
 
     // Creates a form owned by the application, stores it in *ref, then raises OnCreate.
     // The first form created this way becomes the main form.
-    template<class T>
-    void CreateForm(T** ref)
+    template<class T> void CreateForm(T** ref)
     {
         T* f = new T(this);
         if (ref)
@@ -148,8 +147,7 @@ private:
 extern TApplication* Application;
 
 // Creates a form with the given owner (nullptr: nobody destroys it), stores it, raises OnCreate.
-template<class T>
-T* CreateForm(T** ref, TComponent* owner)
+template<class T> T* CreateForm(T** ref, TComponent* owner)
 {
     T* f = new T(owner);
     if (ref)
@@ -163,8 +161,8 @@ void Guard(const std::function<void()>& fn);
 
 // Message boxes. With ZUVI_MSGBOX_LOG naming a file, the text is appended to it as one UTF-8
 // line and IDOK is returned at once without showing anything.
-constexpr unsigned MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4, MB_ICONERROR = 0x10,
-                   MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+                   MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 int MessageBox(const QString& text, const QString& caption = QString(), unsigned flags = MB_OK);
 void ShowMessage(const QString& text);

@@ -60,7 +60,8 @@ QPainter* TCanvas::begin()
         return nullptr;
     if (!m_own) {
         QImage& img = m_bitmap->m_image;
-        if (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Mono || img.format() == QImage::Format_MonoLSB)
+        if (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Mono
+            || img.format() == QImage::Format_MonoLSB)
             img = img.convertToFormat(QImage::Format_RGB32);
         m_own = new QPainter(&img);
     }
@@ -142,10 +143,8 @@ void TCanvas::DrawText(const QString& text, const TRect& r, unsigned format)
         p->save();
         applyFont(*p);
         int flags = 0;
-        flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight
-                                                                               : Qt::AlignLeft;
-        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom
-                                                                                 : Qt::AlignTop;
+        flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
         if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
             flags |= Qt::TextWordWrap;
         p->drawText(QRect(r.Left, r.Top, r.Width(), r.Height()), flags, text);

@@ -79,8 +79,8 @@ private:
     QPainter* m_own = nullptr;
 };
 
-constexpr unsigned DT_LEFT = 0, DT_TOP = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4,
-                   DT_BOTTOM = 8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20;
+constexpr unsigned DT_LEFT = 0, DT_TOP = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
+                   DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20;
 
 // A device-independent bitmap: 24 bits per pixel, or 8 bits with a palette as loaded.
 class TBitmap {

@@ -30,7 +30,8 @@ public:
 
 void LayoutValue::fail(const QString& what) const
 {
-    throw zuvi::Exception(QStringLiteral("%1:%2: %3: %4").arg(m_ctx ? m_ctx->file : QString()).arg(m_line).arg(m_prop, what));
+    throw zuvi::Exception(
+        QStringLiteral("%1:%2: %3: %4").arg(m_ctx ? m_ctx->file : QString()).arg(m_line).arg(m_prop, what));
 }
 
 int LayoutValue::toInt() const
@@ -105,16 +106,15 @@ QString LayoutValue::toString() const
 
 TColor LayoutValue::toColor() const
 {
-    static const std::map<QString, TColor> names = {
-        {QStringLiteral("clBlack"), clBlack}, {QStringLiteral("clMaroon"), clMaroon},
-        {QStringLiteral("clGreen"), clGreen}, {QStringLiteral("clNavy"), clNavy},
-        {QStringLiteral("clGray"), clGray}, {QStringLiteral("clSilver"), clSilver},
-        {QStringLiteral("clRed"), clRed}, {QStringLiteral("clLime"), clLime},
-        {QStringLiteral("clYellow"), clYellow}, {QStringLiteral("clBlue"), clBlue},
-        {QStringLiteral("clFuchsia"), clFuchsia}, {QStringLiteral("clAqua"), clAqua},
-        {QStringLiteral("clWhite"), clWhite}, {QStringLiteral("clWindow"), clWindow},
-        {QStringLiteral("clWindowText"), clWindowText}, {QStringLiteral("clBtnFace"), clBtnFace},
-        {QStringLiteral("clHighlight"), clHighlight}, {QStringLiteral("clNone"), clNone}};
+    static const std::map<QString, TColor> names = {{QStringLiteral("clBlack"), clBlack},
+        {QStringLiteral("clMaroon"), clMaroon}, {QStringLiteral("clGreen"), clGreen},
+        {QStringLiteral("clNavy"), clNavy}, {QStringLiteral("clGray"), clGray}, {QStringLiteral("clSilver"), clSilver},
+        {QStringLiteral("clRed"), clRed}, {QStringLiteral("clLime"), clLime}, {QStringLiteral("clYellow"), clYellow},
+        {QStringLiteral("clBlue"), clBlue}, {QStringLiteral("clFuchsia"), clFuchsia},
+        {QStringLiteral("clAqua"), clAqua}, {QStringLiteral("clWhite"), clWhite},
+        {QStringLiteral("clWindow"), clWindow}, {QStringLiteral("clWindowText"), clWindowText},
+        {QStringLiteral("clBtnFace"), clBtnFace}, {QStringLiteral("clHighlight"), clHighlight},
+        {QStringLiteral("clNone"), clNone}};
     auto it = names.find(m_text);
     if (it != names.end())
         return it->second;
@@ -138,7 +138,10 @@ QStringList LayoutValue::toStringList() const
         fail(QStringLiteral("not a list [\"...\", ...]: %1").arg(m_text));
     QStringList out;
     int pos = 1;
-    auto skip = [&] { while (pos < s.size() && s[pos].isSpace()) ++pos; };
+    auto skip = [&] {
+        while (pos < s.size() && s[pos].isSpace())
+            ++pos;
+    };
     skip();
     if (pos < s.size() && s[pos] == QLatin1Char(']') && pos == s.size() - 1)
         return out;
@@ -389,7 +392,8 @@ void LayoutLoader::load(TCustomForm* form, const QString& text, const QString& f
         if (!c)
             throw zuvi::Exception(QStringLiteral("%1: component %2 is missing").arg(file, fld.name));
         if (!fld.bind(c))
-            throw zuvi::Exception(QStringLiteral("%1: component %2 has the wrong class %3").arg(file, fld.name, c->ClassName()));
+            throw zuvi::Exception(
+                QStringLiteral("%1: component %2 has the wrong class %3").arg(file, fld.name, c->ClassName()));
     }
     for (TComponent* c : created)
         c->m_loading = false;

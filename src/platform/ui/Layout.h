@@ -21,8 +21,7 @@ class TCustomForm;
 class LoadContext;
 
 // True when a member handler has the signature of the event type E (what the loader checks).
-template<class E, class M, class... A>
-constexpr bool HandlerFits(void (M::*)(A...))
+template<class E, class M, class... A> constexpr bool HandlerFits(void (M::*)(A...))
 {
     return std::is_same_v<E, std::function<void(A...)>>;
 }
@@ -34,22 +33,19 @@ constexpr bool HandlerFits(void (M::*)(A...))
 //   b.field("Label1", Label1);
 class FormBinding {
 public:
-    template<class C, class M, class... A>
-    FormBinding& handler(const QString& name, C* obj, void (M::*method)(A...))
+    template<class C, class M, class... A> FormBinding& handler(const QString& name, C* obj, void (M::*method)(A...))
     {
         static_assert(std::is_base_of_v<M, C>, "the handler is not a member of the object's class");
         m_handlers[name] = std::function<void(A...)>([obj, method](A... a) { (obj->*method)(a...); });
         return *this;
     }
-    template<class... A>
-    FormBinding& handler(const QString& name, std::function<void(A...)> fn)
+    template<class... A> FormBinding& handler(const QString& name, std::function<void(A...)> fn)
     {
         m_handlers[name] = std::move(fn);
         return *this;
     }
     // After loading, ref points to the component of that name (checked with dynamic_cast).
-    template<class T>
-    FormBinding& field(const QString& name, T*& ref)
+    template<class T> FormBinding& field(const QString& name, T*& ref)
     {
         m_fields.push_back({name, [&ref](TComponent* c) {
                                 ref = dynamic_cast<T*>(c);
@@ -116,8 +112,7 @@ public:
     // One of the given words.
     int toEnum(std::initializer_list<std::pair<const char*, int>> names) const;
     // The bound handler of the named method, of the event type E.
-    template<class E>
-    E toHandler() const
+    template<class E> E toHandler() const
     {
         const std::any* a = findHandler();
         if (!a)
@@ -164,8 +159,7 @@ private:
     std::map<QString, ClassInfo> m_classes;
 };
 
-template<class T>
-class ClassRegistration {
+template<class T> class ClassRegistration {
 public:
     explicit ClassRegistration(ClassRegistry::ClassInfo& info)
         : m_info(info)
@@ -186,15 +180,13 @@ private:
 };
 
 // Registers a class that the loader may create (T needs a constructor taking the owner).
-template<class T>
-ClassRegistration<T> RegisterClass(const QString& name, const QString& base)
+template<class T> ClassRegistration<T> RegisterClass(const QString& name, const QString& base)
 {
-    return ClassRegistration<T>(ClassRegistry::instance().add(
-        name, base, [](TComponent* owner) -> TComponent* { return new T(owner); }));
+    return ClassRegistration<T>(
+        ClassRegistry::instance().add(name, base, [](TComponent* owner) -> TComponent* { return new T(owner); }));
 }
 // Registers properties for a class the loader does not create (a form base, an abstract class).
-template<class T>
-ClassRegistration<T> RegisterAbstractClass(const QString& name, const QString& base)
+template<class T> ClassRegistration<T> RegisterAbstractClass(const QString& name, const QString& base)
 {
     return ClassRegistration<T>(ClassRegistry::instance().add(name, base, {}));
 }
@@ -210,7 +202,6 @@ void SetResourceDir(const QString& dir);
 // a syntax error, or a bound field missing from the layout.
 void LoadFormLayout(TCustomForm* form, const QString& file, const FormBinding& binding);
 // Same, from layout text (file names the source in error messages).
-void LoadFormLayoutText(TCustomForm* form, const QString& text, const QString& file,
-    const FormBinding& binding);
+void LoadFormLayoutText(TCustomForm* form, const QString& text, const QString& file, const FormBinding& binding);
 
 } // namespace zuvi::ui

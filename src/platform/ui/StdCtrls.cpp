@@ -58,7 +58,8 @@ QStringList WrapAtBlanks(const QFontMetrics& fm, const QString& text, int width)
             const QString candidate = line + blanks + word;
             if (fm.horizontalAdvance(candidate) <= width || (line.isEmpty() && blanks.isEmpty())) {
                 line = candidate;
-            } else if (line.isEmpty() && !blanks.isEmpty() && fm.horizontalAdvance(blanks) <= width && !word.isEmpty()) {
+            } else if (line.isEmpty() && !blanks.isEmpty() && fm.horizontalAdvance(blanks) <= width
+                && !word.isEmpty()) {
                 // Leading blanks that fit keep the first line; the word moves to the next one.
                 lines.append(blanks);
                 line = word;
@@ -110,10 +111,7 @@ void TLabel::ApplyFont()
     TControl::ApplyFont();
     adjust();
 }
-void TLabel::SetBounds(int left, int top, int width, int height)
-{
-    TControl::SetBounds(left, top, width, height);
-}
+void TLabel::SetBounds(int left, int top, int width, int height) { TControl::SetBounds(left, top, width, height); }
 void TLabel::SetColor(TColor c)
 {
     m_parentColor = false;
@@ -143,12 +141,12 @@ void TLabel::Paint()
     if (!p)
         return;
     if (!m_transparent)
-        p->fillRect(QRect(0, 0, Width(), Height()),
-            ToQColor(m_parentColor && Parent() ? Parent()->Color() : Color()));
+        p->fillRect(QRect(0, 0, Width(), Height()), ToQColor(m_parentColor && Parent() ? Parent()->Color() : Color()));
     p->setFont(Font().ToQFont());
     p->setPen(ToQColor(Font().Color));
-    int flags = m_alignment == taCenter ? Qt::AlignHCenter : m_alignment == taRightJustify ? Qt::AlignRight
-                                                                                           : Qt::AlignLeft;
+    int flags = m_alignment == taCenter ? Qt::AlignHCenter
+        : m_alignment == taRightJustify ? Qt::AlignRight
+                                        : Qt::AlignLeft;
     flags |= Qt::AlignTop;
     if (!m_wordWrap) {
         p->drawText(QRect(0, 0, Width(), Height()), flags, Caption());
@@ -195,10 +193,7 @@ int TEdit::MaxLength() const { return m_edit->maxLength() >= 32767 ? 0 : m_edit-
 void TEdit::SetMaxLength(int n) { m_edit->setMaxLength(n <= 0 ? 32767 : n); }
 bool TEdit::ReadOnly() const { return m_edit->isReadOnly(); }
 void TEdit::SetReadOnly(bool v) { m_edit->setReadOnly(v); }
-int TEdit::SelStart() const
-{
-    return m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
-}
+int TEdit::SelStart() const { return m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition(); }
 void TEdit::SetSelStart(int pos) { m_edit->setCursorPosition(pos); }
 int TEdit::SelLength() const { return int(m_edit->selectedText().size()); }
 void TEdit::SetSelLength(int n) { m_edit->setSelection(SelStart(), n); }
@@ -496,7 +491,10 @@ void TListBox::SetItemHeight(int h)
     m_itemHeight = h;
     syncItems();
 }
-void TListBox::SetBorderStyle(TBorderStyle b) { m_list->setFrameShape(b == bsNone ? QFrame::NoFrame : QFrame::StyledPanel); }
+void TListBox::SetBorderStyle(TBorderStyle b)
+{
+    m_list->setFrameShape(b == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
 void TListBox::ApplyFont()
 {
     TControl::ApplyFont();
@@ -543,7 +541,10 @@ void TMemo::SetScrollBars(TScrollStyle s)
     m_edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
-void TMemo::SetBorderStyle(TBorderStyle b) { m_edit->setFrameShape(b == bsNone ? QFrame::NoFrame : QFrame::StyledPanel); }
+void TMemo::SetBorderStyle(TBorderStyle b)
+{
+    m_edit->setFrameShape(b == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
 void TMemo::SetWordWrap(bool v) { m_edit->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); }
 void TMemo::ApplyFont()
 {

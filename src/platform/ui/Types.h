@@ -64,76 +64,41 @@ struct TRect {
 inline TRect Rect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
 inline TPoint Point(int x, int y) { return TPoint{x, y}; }
 
-enum class TMouseButton { mbLeft,
-    mbRight,
-    mbMiddle };
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using enum TMouseButton;
 
 // Shift state as a bit set.
 using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
-                      ssDouble = 64;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
 
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                       mrYes = 6, mrNo = 7;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
 
 using TCursor = int;
-constexpr TCursor crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeAll = -22,
-                  crHandPoint = -21, crHourGlass = -11, crDrag = -12;
+constexpr TCursor crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeAll = -22, crHandPoint = -21,
+                  crHourGlass = -11, crDrag = -12;
 
-enum TAlignment { taLeftJustify,
-    taRightJustify,
-    taCenter };
-enum TBorderStyle { bsNone,
-    bsSingle,
-    bsSizeable,
-    bsDialog,
-    bsToolWindow,
-    bsSizeToolWin };
-enum TPosition { poDesigned,
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition {
+    poDesigned,
     poDefault,
     poDefaultPosOnly,
     poDefaultSizeOnly,
     poScreenCenter,
     poDesktopCenter,
     poMainFormCenter,
-    poOwnerFormCenter };
-enum TFormStyle { fsNormal,
-    fsMDIChild,
-    fsMDIForm,
-    fsStayOnTop };
-enum TWindowState { wsNormal,
-    wsMinimized,
-    wsMaximized };
-enum TCloseAction { caNone,
-    caHide,
-    caFree,
-    caMinimize };
-enum TScrollStyle { ssNone,
-    ssHorizontal,
-    ssVertical,
-    ssBoth };
-enum TTrackBarOrientation { trHorizontal,
-    trVertical };
-enum TTickStyle { tsNone,
-    tsAuto,
-    tsManual };
-enum TBevelCut { bvNone,
-    bvLowered,
-    bvRaised,
-    bvSpace };
-enum TComboBoxStyle { csDropDown,
-    csSimple,
-    csDropDownList };
-enum TPixelFormat { pfDevice,
-    pf1bit,
-    pf4bit,
-    pf8bit,
-    pf15bit,
-    pf16bit,
-    pf24bit,
-    pf32bit };
+    poOwnerFormCenter
+};
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TTrackBarOrientation { trHorizontal, trVertical };
+enum TTickStyle { tsNone, tsAuto, tsManual };
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
 
 // Font style bits.
 using TFontStyles = unsigned;
@@ -141,10 +106,9 @@ constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8
 
 // Windows virtual-key codes delivered in key events.
 using WORD = std::uint16_t;
-constexpr WORD VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17,
-               VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
-               VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-               VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112;
+constexpr WORD VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27,
+               VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
+               VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112;
 
 // Event signatures. Handlers are closures or bound methods (see HandlerTable in Layout.h).
 using TNotifyEvent = std::function<void(TObject* Sender)>;

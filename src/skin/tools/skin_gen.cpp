@@ -37,10 +37,7 @@ struct Context {
     QString fontFamily;
 };
 
-[[noreturn]] void fail(const QString& what)
-{
-    throw std::runtime_error(what.toStdString());
-}
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 QColor colorOf(const Context& ctx, const QJsonValue& v, const QColor& fallback = Qt::black)
 {
@@ -75,10 +72,7 @@ QFont fontOf(const Context& ctx, const QJsonObject& op, bool antialias)
 
 // ---- glyphs: simple pictograms drawn into a rectangle --------------------------------
 
-QPen roundPen(const QColor& c, qreal w)
-{
-    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+QPen roundPen(const QColor& c, qreal w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 void drawHandset(QPainter& p, const QRectF& r, const QColor& c, qreal angle)
 {
@@ -141,7 +135,8 @@ void drawGlyph(QPainter& p, const QString& name, const QRectF& r, const QColor& 
         p.drawEllipse(QPointF(m.x() - s * 0.12, m.y() - s * 0.17), s * 0.15, s * 0.15);
         QPainterPath body;
         body.moveTo(m.x() - s * 0.40, m.y() + s * 0.34);
-        body.cubicTo(m.x() - s * 0.40, m.y() - s * 0.06, m.x() + s * 0.16, m.y() - s * 0.06, m.x() + s * 0.16, m.y() + s * 0.34);
+        body.cubicTo(
+            m.x() - s * 0.40, m.y() - s * 0.06, m.x() + s * 0.16, m.y() - s * 0.06, m.x() + s * 0.16, m.y() + s * 0.34);
         body.closeSubpath();
         p.drawPath(body);
         p.setPen(roundPen(accent, std::max<qreal>(1.8, s / 10)));
@@ -253,7 +248,8 @@ void drawGlyph(QPainter& p, const QString& name, const QRectF& r, const QColor& 
         p.drawEllipse(QPointF(m.x(), m.y() - s * 0.12), s * 0.19, s * 0.19);
         QPainterPath body;
         body.moveTo(m.x() - s * 0.36, r.bottom() - s * 0.06);
-        body.cubicTo(m.x() - s * 0.36, m.y() + s * 0.02, m.x() + s * 0.36, m.y() + s * 0.02, m.x() + s * 0.36, r.bottom() - s * 0.06);
+        body.cubicTo(m.x() - s * 0.36, m.y() + s * 0.02, m.x() + s * 0.36, m.y() + s * 0.02, m.x() + s * 0.36,
+            r.bottom() - s * 0.06);
         body.closeSubpath();
         p.drawPath(body);
     } else {
@@ -310,8 +306,7 @@ void drawOps(QPainter& p, const Context& ctx, const QJsonArray& ops, bool antial
             p.setPen(colorOf(ctx, op.value("color")));
             const QString align = op.value("align").toString("center");
             int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-            flags |= align == "left" ? Qt::AlignLeft : align == "right" ? Qt::AlignRight
-                                                                        : Qt::AlignHCenter;
+            flags |= align == "left" ? Qt::AlignLeft : align == "right" ? Qt::AlignRight : Qt::AlignHCenter;
             p.drawText(rectOf(op.value("rect")), flags, op.value("text").toString());
         } else if (kind == "glyph") {
             drawGlyph(p, op.value("name").toString(), rectOf(op.value("rect")), colorOf(ctx, op.value("color")),
@@ -494,7 +489,8 @@ QByteArray bmp8(const QImage& img)
         int best = 0;
         long bestD = -1;
         for (size_t i = 0; i < palette.size(); ++i) {
-            const long dr = qRed(palette[i]) - qRed(c), dg = qGreen(palette[i]) - qGreen(c), db = qBlue(palette[i]) - qBlue(c);
+            const long dr = qRed(palette[i]) - qRed(c), dg = qGreen(palette[i]) - qGreen(c),
+                       db = qBlue(palette[i]) - qBlue(c);
             const long d = dr * dr + dg * dg + db * db;
             if (bestD < 0 || d < bestD) {
                 bestD = d;
@@ -703,8 +699,8 @@ int main(int argc, char** argv)
             if (QFileInfo::exists(f.toString()))
                 QFontDatabase::addApplicationFont(f.toString());
         if (!QFontDatabase::families().contains(ctx.fontFamily))
-            std::fprintf(stderr, "zuvi-skin-gen: font \"%s\" not found, captions use a fallback\n",
-                qPrintable(ctx.fontFamily));
+            std::fprintf(
+                stderr, "zuvi-skin-gen: font \"%s\" not found, captions use a fallback\n", qPrintable(ctx.fontFamily));
         const QString outDir = QString::fromLocal8Bit(argv[2]);
         int n = 0;
         for (const QJsonValue& v : root.value("pictures").toArray()) {

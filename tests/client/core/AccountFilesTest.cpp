@@ -66,7 +66,8 @@ TEST_F(AccountFilesTest, SwitchesAndVolumesReadTheirDefaultsAndRoundTrip)
     EXPECT_EQ(bob.volumes().microphone, 10);
 
     bob.writeLoginSwitches({true, false, false});
-    EXPECT_EQ(Read(bob.loginSwitchesFile()), "[switch1]\r\nlogin=1\r\n[switch2]\r\nlogin=0\r\n[switch3]\r\nlogin=0\r\n");
+    EXPECT_EQ(
+        Read(bob.loginSwitchesFile()), "[switch1]\r\nlogin=1\r\n[switch2]\r\nlogin=0\r\n[switch3]\r\nlogin=0\r\n");
     bob.writeVolumes({3, 7});
     EXPECT_EQ(Read(bob.volumesFile()), "[vol1]\r\nzuvi=3\r\n[vol2]\r\nzuvi=7\r\n");
     EXPECT_FALSE(bob.loginSwitches().rememberPassword);

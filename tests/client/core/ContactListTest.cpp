@@ -93,7 +93,8 @@ TEST(ContactList, SortDropsLinesWithoutNameOrNumberAndMergeAppends)
     ContactList list({u("b=2"), u("abc"), u("a=1"), u("=3"), u("c="), QString(), u("x=y=z")});
     list.sort();
     EXPECT_EQ(list.lines(), (QStringList{u("a=1"), u("b=2"), u("x=y=z")}));
-    const QList<RestoredContact> added = list.merge({{u("a"), u("1")}, {u("d"), u("4")}, {u(""), u("5")}, {u("d"), u("4")}});
+    const QList<RestoredContact> added
+        = list.merge({{u("a"), u("1")}, {u("d"), u("4")}, {u(""), u("5")}, {u("d"), u("4")}});
     EXPECT_EQ(added, (QList<RestoredContact>{{u("d"), u("4")}}));
     EXPECT_EQ(list.lines(), (QStringList{u("a=1"), u("b=2"), u("x=y=z"), u("d=4")}));
 }

@@ -48,8 +48,8 @@ TEST(RestoreReply, OutcomeOfTheBody)
 
 TEST(RestoreReply, NameIsUtf8NumberIsAnsiAndOddValuesReadEmpty)
 {
-    const QByteArray body = QByteArray(R"({"ret":0,"c":[{"p":"13900000001","n":"张三"},)")
-        + R"({"p":")" + zuvi::os::toAnsi(QStringLiteral("一")) + R"(","n":"x"},)"
+    const QByteArray body = QByteArray(R"({"ret":0,"c":[{"p":"13900000001","n":"张三"},)") + R"({"p":")"
+        + zuvi::os::toAnsi(QStringLiteral("一")) + R"(","n":"x"},)"
         + R"({"n":"no number"},{"p":13900000002,"n":"numeric"},{"p":"139","n":null},"text"]})";
     const RestoreReply r = readRestoreReply(body);
     ASSERT_EQ(int(r.outcome), int(Outcome::Contacts));

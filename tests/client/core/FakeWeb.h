@@ -17,7 +17,10 @@ namespace zuvi::test {
 
 // The body the scrambled CheckPM / CreatePM replies carry for a JSON text: Base64, then the
 // characters swapped in pairs (the swap undoes itself).
-inline QByteArray scrambled(const QByteArray& json) { return net::SwapCharPairs(QString::fromLatin1(json.toBase64())).toLatin1(); }
+inline QByteArray scrambled(const QByteArray& json)
+{
+    return net::SwapCharPairs(QString::fromLatin1(json.toBase64())).toLatin1();
+}
 
 // Answers request i with replies[i] (nothing: a transport failure; past the end: a failure too).
 // A reply longer than the request's limit is a transport failure, as with the real client.

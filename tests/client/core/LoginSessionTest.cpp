@@ -18,14 +18,14 @@ struct Session {
     explicit Session(std::vector<std::optional<QByteArray>> replies)
         : web{std::move(replies)}
         , session(web.get(), [this](int ms) { pauses.push_back(ms); })
-    {
-    }
+    { }
     FakeWeb web;
     std::vector<int> pauses;
     client::LoginSession session;
 };
 
-const QByteArray kAccepted = R"({"ret":0,"rd":{"vos_ip":"10.0.0.5:5070","ip":"1.2.3.4","login_time":"2026-01-02 03:04:05",
+const QByteArray kAccepted
+    = R"({"ret":0,"rd":{"vos_ip":"10.0.0.5:5070","ip":"1.2.3.4","login_time":"2026-01-02 03:04:05",
     "total_login_times":7,"current_ip":"5.6.7.8","Balance":"12.50元","Balancemin":"25分钟"}})";
 
 } // namespace
@@ -49,8 +49,9 @@ TEST(LoginSession, TokenAttempts)
         {"refused once", {R"({"ret":1})", R"({"ret":0,"rd":"abcd"})"}, LoginToken::Outcome::Token, 2, {1000}},
         {"a ret that is no integer refuses", {R"({"ret":0.7,"rd":"abcd"})", R"({"ret":0,"rd":"abcd"})"},
             LoginToken::Outcome::Token, 2, {1000}},
-        {"an rd that is no string refuses", {R"({"ret":0,"rd":5})", R"({"ret":0,"rd":["x"]})", R"({"ret":0,"rd":"abcd"})"},
-            LoginToken::Outcome::Token, 3, {1000, 1000}},
+        {"an rd that is no string refuses",
+            {R"({"ret":0,"rd":5})", R"({"ret":0,"rd":["x"]})", R"({"ret":0,"rd":"abcd"})"}, LoginToken::Outcome::Token,
+            3, {1000, 1000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,7 +71,8 @@ TEST(LoginSession, LoginReplyAsPlainValues)
     Session s({kAccepted});
     const LoginResult r = s.session.login("alice", "pw", "h");
     ASSERT_EQ(r.outcome, LoginResult::Outcome::Accepted);
-    EXPECT_TRUE(s.web.urls->at(0).contains("r=Pc/Login&Phone=alice&Passwd=" + net::Passwd("pw") + "&Flag=160000&Hamc=h"));
+    EXPECT_TRUE(
+        s.web.urls->at(0).contains("r=Pc/Login&Phone=alice&Passwd=" + net::Passwd("pw") + "&Flag=160000&Hamc=h"));
     EXPECT_EQ(r.details.vosIp, "10.0.0.5:5070");
     EXPECT_EQ(r.details.ip, "1.2.3.4");
     EXPECT_EQ(r.details.loginTime, "2026-01-02 03:04:05");
@@ -120,9 +122,10 @@ TEST(BalanceRefresh, TakesOnlyTheStringsTheReplyGives)
     EXPECT_EQ(d->totalLoginTimes, std::nullopt); // a number: left as it is
     EXPECT_EQ(d->currentLoginTime, std::nullopt); // missing
 
-    for (const std::optional<QByteArray>& reply : {std::optional<QByteArray>(), std::optional<QByteArray>("<html>"),
-             std::optional<QByteArray>(R"({"ret":1})"), std::optional<QByteArray>(R"({"ret":0.7,"rd":{"Balance":"1"}})"),
-             std::optional<QByteArray>(R"({"ret":0,"rd":5})"), std::optional<QByteArray>(R"({"ret":0,"rd":[]})")}) {
+    for (const std::optional<QByteArray>& reply :
+        {std::optional<QByteArray>(), std::optional<QByteArray>("<html>"), std::optional<QByteArray>(R"({"ret":1})"),
+            std::optional<QByteArray>(R"({"ret":0.7,"rd":{"Balance":"1"}})"),
+            std::optional<QByteArray>(R"({"ret":0,"rd":5})"), std::optional<QByteArray>(R"({"ret":0,"rd":[]})")}) {
         FakeWeb failing{{reply}};
         EXPECT_FALSE(client::refreshBalance(failing.get(), "alice", "pw", "h"));
     }
@@ -141,12 +144,8 @@ TEST(LoginSession, OverlongValuesReadAsNotJson)
         qsizetype length;
         bool readable;
     } rows[] = {
-        {"vos_ip", 512, true},
-        {"vos_ip", 513, false},
-        {"VOS_IP", 20000, false},
-        {"Balance", 513, false},
-        {"balancemin", 513, false},
-        {"ip", 20000, true}, // not handed on: not bounded
+        {"vos_ip", 512, true}, {"vos_ip", 513, false}, {"VOS_IP", 20000, false}, {"Balance", 513, false},
+        {"balancemin", 513, false}, {"ip", 20000, true}, // not handed on: not bounded
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.key) + " of " + std::to_string(r.length));

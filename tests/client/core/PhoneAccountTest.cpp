@@ -150,7 +150,8 @@ TEST(PhoneAccount, OverlongCredentialsReadAsUnreadable)
 // id) is a transport failure, as a request that failed; the limits are those of the requests.
 TEST(PhoneAccount, CredentialRepliesAreSmall)
 {
-    const QByteArray body = scrambled(R"({"ret":0,"rd":{"vos_id":")" + QByteArray(100000, '7') + R"(","vos_pw":"pw"}})");
+    const QByteArray body
+        = scrambled(R"({"ret":0,"rd":{"vos_id":")" + QByteArray(100000, '7') + R"(","vos_pw":"pw"}})");
     FakeWeb web{{body, body}};
     EXPECT_STREQ(Name(client::checkPhoneAccount(client::loginFormRules(), web.get(), "a", "h").outcome), "GiveUp");
     EXPECT_STREQ(Name(client::createPhoneAccount(client::loginFormRules(), web.get(), "a", "h").outcome), "KeepOld");

@@ -50,7 +50,9 @@ TEST(ReadPromotions, LastElementComesFirstWithNumberOne)
     QStringList lines;
     for (const Promotion& p : *page)
         lines += p.lines;
-    EXPECT_EQ(lines, (QStringList{u("1、充值送话费"), u("        本月充值 100 元送 20 元\n"), "", "", u("2、B"), "        b\n", "", "", u("3、A"), "        a\n", "", ""}));
+    EXPECT_EQ(lines,
+        (QStringList{u("1、充值送话费"), u("        本月充值 100 元送 20 元\n"), "", "", u("2、B"), "        b\n", "",
+            "", u("3、A"), "        a\n", "", ""}));
     ASSERT_EQ(page->size(), 3u);
     EXPECT_EQ((*page)[0].number, 1);
     EXPECT_EQ((*page)[2].number, 3);
@@ -59,9 +61,7 @@ TEST(ReadPromotions, LastElementComesFirstWithNumberOne)
 TEST(ReadPromotions, RefusedOrUnreadableRepliesGiveNoPage)
 {
     const char* refused[] = {
-        "<html>Service unavailable</html>",
-        "",
-        R"({"ret":1,"c":[{"title":"A"}]})",
+        "<html>Service unavailable</html>", "", R"({"ret":1,"c":[{"title":"A"}]})",
         R"({"c":[{"title":"A"}]})", // no "ret"
         R"({"ret":"0","c":[{"title":"A"}]})", // "ret" not a number
     };
@@ -72,9 +72,7 @@ TEST(ReadPromotions, RefusedOrUnreadableRepliesGiveNoPage)
         const char* body;
         std::size_t elements;
     } read[] = {
-        {R"({"ret":0,"c":[]})", 0},
-        {R"({"ret":0})", 0},
-        {R"({"ret":0,"c":{"title":"A"}})", 0},
+        {R"({"ret":0,"c":[]})", 0}, {R"({"ret":0})", 0}, {R"({"ret":0,"c":{"title":"A"}})", 0},
         {R"({"RET":0,"C":[{"title":"A"}]})", 1}, // keys ignore letter case
         {R"({"ret":0,"c":[{}, 5]})", 2}, // fields missing: read as empty
     };
@@ -98,10 +96,8 @@ TEST(ReadPromotions, OnlyElementsMarkedOneCarryBannerPictureAndLink)
         const char* wantLink;
     } cases[] = {
         {R"("1")", "http://p/x.jpg", "http://l/", "http://p/x.jpg", "http://l/"},
-        {R"("1")", "", "http://l/", "", "http://l/"},
-        {R"("1")", "http://p/x.jpg", "", "http://p/x.jpg", ""},
-        {R"("0")", "http://p/x.jpg", "http://l/", "", ""},
-        {R"("")", "http://p/x.jpg", "http://l/", "", ""},
+        {R"("1")", "", "http://l/", "", "http://l/"}, {R"("1")", "http://p/x.jpg", "", "http://p/x.jpg", ""},
+        {R"("0")", "http://p/x.jpg", "http://l/", "", ""}, {R"("")", "http://p/x.jpg", "http://l/", "", ""},
         {R"(" 1")", "http://p/x.jpg", "http://l/", "", ""},
         {"1", "http://p/x.jpg", "http://l/", "", ""}, // a number, not the text "1"
     };
@@ -148,7 +144,8 @@ protected:
     void picture(const std::string& name, const QByteArray& bytes, const std::string& mode = "ok")
     {
         zuvi::net::HttpClient c(zuvi::net::HttpClient::Kind::Plain);
-        c.post(QString::fromStdString(sim.base() + "/_sim/picture?name=" + name + "&mode=" + mode), bytes, "image/jpeg");
+        c.post(
+            QString::fromStdString(sim.base() + "/_sim/picture?name=" + name + "&mode=" + mode), bytes, "image/jpeg");
     }
     QString url(const std::string& name) const { return QString::fromStdString(sim.base() + "/_sim/pic/" + name); }
     QStringList dataFiles() const { return QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden); }
@@ -181,7 +178,8 @@ TEST_F(BannerDownload, RedirectsAreFollowedAndOnlyAWholePictureCounts)
     picture("target.jpg", "PIC-TARGET");
     auto status = [&](const std::string& name, int code, const QString& location, const QByteArray& body) {
         zuvi::net::HttpClient c(zuvi::net::HttpClient::Kind::Plain);
-        c.post(QString::fromStdString(sim.base() + "/_sim/picture?name=" + name + "&mode=status&code=" + std::to_string(code))
+        c.post(QString::fromStdString(
+                   sim.base() + "/_sim/picture?name=" + name + "&mode=status&code=" + std::to_string(code))
                 + "&location=" + QUrl::toPercentEncoding(location),
             body, "text/html");
     };
@@ -264,7 +262,8 @@ TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
     setenv("ZUVI_API_HOST", sim.host().c_str(), 1);
     // Accepted for the session of a login, refused without one.
     namespace net = zuvi::net;
-    const QString hamc = net::Hamc("13800000001", net::ansiString(net::readReply(get(net::ServiceApi::RandCode())).root(), "rd"));
+    const QString hamc
+        = net::Hamc("13800000001", net::ansiString(net::readReply(get(net::ServiceApi::RandCode())).root(), "rd"));
     ASSERT_EQ(net::readReply(get(net::ServiceApi::Login("13800000001", net::Passwd("zuvi1234"), hamc))).ret(), 0);
     EXPECT_FALSE(KeepAliveRefused(web, "13800000001", hamc));
     EXPECT_TRUE(KeepAliveRefused(web, "13800000001", "0123"));
@@ -274,7 +273,8 @@ TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
         bool refused;
     } cases[] = {{"noret", true}, {"notjson", false}, {"empty", false}, {"http500", false}, {"close", false}};
     for (const Case& c : cases) {
-        http.post(QString::fromStdString(sim.base() + "/_sim/fault?action=Keepalived&mode=" + c.mode), QByteArray(), "text/plain");
+        http.post(QString::fromStdString(sim.base() + "/_sim/fault?action=Keepalived&mode=" + c.mode), QByteArray(),
+            "text/plain");
         EXPECT_EQ(KeepAliveRefused(web, "13800000001", hamc), c.refused) << c.mode;
     }
     unsetenv("ZUVI_API_HOST");

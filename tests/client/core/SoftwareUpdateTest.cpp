@@ -153,11 +153,12 @@ TEST_F(SoftwareUpdateTest, ProgressReachesTheWholeBody)
     qint64 last = -1;
     qint64 declared = -1;
     bool backwards = false;
-    EXPECT_EQ(DownloadInstaller(installerUrl(), [&](qint64 received, qint64 total) {
-        backwards = backwards || received < last;
-        last = received;
-        declared = total;
-    }),
+    EXPECT_EQ(DownloadInstaller(installerUrl(),
+                  [&](qint64 received, qint64 total) {
+                      backwards = backwards || received < last;
+                      last = received;
+                      declared = total;
+                  }),
         kDownloadOk);
     EXPECT_FALSE(backwards);
     EXPECT_EQ(last, installer.size());
@@ -177,13 +178,16 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
         "#!/bin/sh\n"
         "exec 3<\"$0\"\n"
         "touch '"
-            + dir.toUtf8() + "/started'\n"
-                             "while [ ! -e '"
-            + dir.toUtf8() + "/go' ]; do sleep 0.05; done\n"
-                             "tail -n 1 \"$0\" > '"
-            + dir.toUtf8() + "/payload'\n"
-                             "exit 0\n"
-                             "PAYLOAD-LINE\n");
+            + dir.toUtf8()
+            + "/started'\n"
+              "while [ ! -e '"
+            + dir.toUtf8()
+            + "/go' ]; do sleep 0.05; done\n"
+              "tail -n 1 \"$0\" > '"
+            + dir.toUtf8()
+            + "/payload'\n"
+              "exit 0\n"
+              "PAYLOAD-LINE\n");
     const InstallerStart start = StartInstaller(target);
     ASSERT_TRUE(start.started);
     EXPECT_TRUE(start.program);
@@ -195,10 +199,11 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir + "/payload"); }, 5000));
     EXPECT_EQ(readFile(dir + "/payload"), "PAYLOAD-LINE\n");
     // Once it has ended, the next start removes it.
-    EXPECT_TRUE(waitFor([&] {
-        RemoveLeftoverInstaller();
-        return !QFile::exists(target);
-    },
+    EXPECT_TRUE(waitFor(
+        [&] {
+            RemoveLeftoverInstaller();
+            return !QFile::exists(target);
+        },
         5000));
 }
 
@@ -225,10 +230,11 @@ TEST_F(SoftwareUpdateTest, ProgramsRunAndOtherFilesGoToTheDesktopHandler)
         EXPECT_EQ(home.lines("urls.log"), c.program ? QStringList() : QStringList{target}) << c.name;
         // The file stays until a start finds nobody holding it.
         EXPECT_TRUE(QFile::exists(target)) << c.name;
-        EXPECT_TRUE(waitFor([&] {
-            RemoveLeftoverInstaller();
-            return !QFile::exists(target);
-        },
+        EXPECT_TRUE(waitFor(
+            [&] {
+                RemoveLeftoverInstaller();
+                return !QFile::exists(target);
+            },
             5000))
             << c.name;
     }

@@ -41,7 +41,8 @@ TEST(WebRequest, EachRequestCarriesTheLimitOfItsReply)
             [](const client::WebGet& w) { client::checkPhoneAccount(client::mainWindowRules(), w, "a", "h"); }},
         {"CreatePM", client::kValueReplyLimit,
             [](const client::WebGet& w) { client::createPhoneAccount(client::loginFormRules(), w, "a", "h"); }},
-        {"Keepalived", client::kValueReplyLimit, [](const client::WebGet& w) { client::KeepAliveRefused(w, "a", "h"); }},
+        {"Keepalived", client::kValueReplyLimit,
+            [](const client::WebGet& w) { client::KeepAliveRefused(w, "a", "h"); }},
         {"RandCode", client::kValueReplyLimit, [](const client::WebGet& w) { client::pollService(w); }},
         {"softversion", client::kValueReplyLimit, [](const client::WebGet& w) { core::CheckSoftwareVersion(w); }},
         {"UpAddresBook", client::kValueReplyLimit,
@@ -56,7 +57,8 @@ TEST(WebRequest, EachRequestCarriesTheLimitOfItsReply)
         c.send(web.get());
         ASSERT_EQ(web.requests->size(), 1u);
         const client::WebRequest& r = web.requests->front();
-        EXPECT_TRUE(r.url.contains(QStringLiteral("?r=Pc/") + c.action + u'&') || r.url.endsWith(QStringLiteral("?r=Pc/") + c.action))
+        EXPECT_TRUE(r.url.contains(QStringLiteral("?r=Pc/") + c.action + u'&')
+            || r.url.endsWith(QStringLiteral("?r=Pc/") + c.action))
             << r.url.toStdString();
         EXPECT_EQ(r.replyLimit, c.limit);
         EXPECT_EQ(r.contentType.startsWith("multipart/form-data; boundary="), QByteArray(c.action) == "UpAddresBook");

@@ -85,8 +85,7 @@ protected:
     DWORD_PTR inst() { return reinterpret_cast<DWORD_PTR>(&events); }
 };
 
-template<class Caps>
-std::vector<std::u16string> names(UINT (*count)(), MMRESULT (*getCaps)(UINT, Caps*, UINT))
+template<class Caps> std::vector<std::u16string> names(UINT (*count)(), MMRESULT (*getCaps)(UINT, Caps*, UINT))
 {
     std::vector<std::u16string> v;
     for (UINT i = 0; i < count(); ++i) {
@@ -97,7 +96,10 @@ std::vector<std::u16string> names(UINT (*count)(), MMRESULT (*getCaps)(UINT, Cap
     return v;
 }
 
-std::string bytesOf(const std::vector<std::int16_t>& v) { return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 2); }
+std::string bytesOf(const std::vector<std::int16_t>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 2);
+}
 
 TEST_F(WaveTest, CaptureReturnsTheSignalInOrderOnTheDeviceThread)
 {
@@ -180,8 +182,7 @@ TEST_F(WaveTest, PlaybackLandsInTheOutputFileAndBuffersComeBackInOrder)
     std::vector<WAVEHDR> hdrs(14);
     for (std::size_t i = 0; i < hdrs.size(); ++i) {
         hdrs[i].lpData = bytes.data() + std::min<std::size_t>(i * 512, bytes.size());
-        hdrs[i].dwBufferLength = i < 12 ? 512 : i == 12 ? 200
-                                                        : 0;
+        hdrs[i].dwBufferLength = i < 12 ? 512 : i == 12 ? 200 : 0;
         ASSERT_EQ(waveOutPrepareHeader(out, &hdrs[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(out, &hdrs[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     }
@@ -251,7 +252,8 @@ TEST_F(WaveTest, FormatsOtherThanPcmAreRefused)
         WAVEFORMATEX f = pcm16k();
         c.change(f);
         HWAVEIN in = nullptr;
-        EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, Events::proc, inst(), CALLBACK_FUNCTION), WAVERR_BADFORMAT) << c.what;
+        EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, Events::proc, inst(), CALLBACK_FUNCTION), WAVERR_BADFORMAT)
+            << c.what;
     }
 }
 

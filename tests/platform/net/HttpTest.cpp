@@ -44,8 +44,10 @@ TEST(HttpClient, GetSendsExactlyTheseBytesAndReturnsTheBodyAsBytes)
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     const std::string host = "Host: " + server.host() + "\r\n";
-    EXPECT_EQ(requests[0], "GET /m2/index.php?r=Pc/RandCode&Flag=160000 HTTP/1.1\r\n" + host + kUa + "Accept: */*\r\n\r\n");
-    EXPECT_EQ(requests[1], "GET /m2/index.php?r=Pc/Activity&Phone=&Flag=160000&Hamc= HTTP/1.1\r\n" + host + kUa + kAcceptBrowser + "\r\n");
+    EXPECT_EQ(
+        requests[0], "GET /m2/index.php?r=Pc/RandCode&Flag=160000 HTTP/1.1\r\n" + host + kUa + "Accept: */*\r\n\r\n");
+    EXPECT_EQ(requests[1],
+        "GET /m2/index.php?r=Pc/Activity&Phone=&Flag=160000&Hamc= HTTP/1.1\r\n" + host + kUa + kAcceptBrowser + "\r\n");
 }
 
 TEST(HttpClient, PostSendsTheReadyBodyWithItsTypeAndLengthAndNoExpect)
@@ -58,7 +60,10 @@ TEST(HttpClient, PostSendsTheReadyBodyWithItsTypeAndLengthAndNoExpect)
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], "POST /m2/index.php?r=Pc/UpAddresBook HTTP/1.1\r\nHost: " + server.host() + "\r\n" + kUa + kAcceptBrowser + "Content-Type: multipart/form-data; boundary=--------x\r\n" + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.toStdString());
+    EXPECT_EQ(requests[0],
+        "POST /m2/index.php?r=Pc/UpAddresBook HTTP/1.1\r\nHost: " + server.host() + "\r\n" + kUa + kAcceptBrowser
+            + "Content-Type: multipart/form-data; boundary=--------x\r\n"
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.toStdString());
 }
 
 TEST(HttpClient, CookiesStayWithTheirClientAndOnlyBrowserClientsKeepThem)
@@ -158,8 +163,8 @@ TEST(HttpClient, RepliesAboveTheLimitAreTransportErrors)
     auto chunked = [](const std::string& body) {
         char size[16];
         std::snprintf(size, sizeof size, "%zx", body.size());
-        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + std::string(size)
-            + "\r\n" + body + "\r\n0\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + std::string(size) + "\r\n"
+            + body + "\r\n0\r\n\r\n";
     };
     struct {
         const char* what;
@@ -171,7 +176,8 @@ TEST(HttpClient, RepliesAboveTheLimitAreTransportErrors)
         {"chunked, at the limit", chunked(std::string(limit, 'x')), true},
         {"chunked, one above", chunked(std::string(limit + 1, 'x')), false},
         {"chunked, never ending", "endless", false},
-        {"no length, closed after the limit", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(limit + 500, 'x'), false},
+        {"no length, closed after the limit",
+            "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(limit + 500, 'x'), false},
     };
     for (const auto& c : cases) {
         RawServer server;

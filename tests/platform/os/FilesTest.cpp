@@ -146,8 +146,8 @@ TEST_F(TextListFile, DecodesMarksAndLineBreaks)
         {"\xD5\xC5\xC8\xFD=13800138000\r\n", {zhang}, TextEncoding::Ansi},
         {"\xEF\xBB\xBF", {}, TextEncoding::Utf8},
         {"\xEF\xBB\xBF\xE5\xBC\xA0\xE4\xB8\x89=13800138000\r\nx", {zhang, "x"}, TextEncoding::Utf8},
-        {QByteArray("\xFF\xFE\x20\x5F\x09\x4E=\x00\x31\x00\r\x00\n\x00", 14),
-            {QString::fromUtf8("张三=1")}, TextEncoding::Utf16LE},
+        {QByteArray("\xFF\xFE\x20\x5F\x09\x4E=\x00\x31\x00\r\x00\n\x00", 14), {QString::fromUtf8("张三=1")},
+            TextEncoding::Utf16LE},
         {QByteArray("\xFE\xFF\x5F\x20\x4E\x09\x00\n", 8), {QString::fromUtf8("张三")}, TextEncoding::Utf16BE},
         // Only the mark goes: a U+FEFF right after it is the first character of the text.
         {"\xEF\xBB\xBF\xEF\xBB\xBF"
@@ -180,12 +180,14 @@ TEST_F(TextListFile, WritesBackInTheEncodingItCameFrom)
     const Case cases[] = {
         {TextEncoding::Ansi, "\xD5\xC5\xC8\xFD\r\nb\r\n"},
         {TextEncoding::Utf8, "\xEF\xBB\xBF\xE5\xBC\xA0\xE4\xB8\x89\r\nb\r\n"},
-        {TextEncoding::Utf16LE, QByteArray("\xFF\xFE\x20\x5F\x09\x4E\r\x00\n\x00"
-                                           "b\x00\r\x00\n\x00",
-                                    16)},
-        {TextEncoding::Utf16BE, QByteArray("\xFE\xFF\x5F\x20\x4E\x09\x00\r\x00\n\x00"
-                                           "b\x00\r\x00\n",
-                                    16)},
+        {TextEncoding::Utf16LE,
+            QByteArray("\xFF\xFE\x20\x5F\x09\x4E\r\x00\n\x00"
+                       "b\x00\r\x00\n\x00",
+                16)},
+        {TextEncoding::Utf16BE,
+            QByteArray("\xFE\xFF\x5F\x20\x4E\x09\x00\r\x00\n\x00"
+                       "b\x00\r\x00\n",
+                16)},
     };
     for (const Case& c : cases) {
         const QString path = root + "/list";
@@ -307,8 +309,9 @@ TEST_F(Folders, StaleTemporariesOfOurNamingGo)
     ASSERT_TRUE(QDir().mkpath(account + "deeper"));
     ASSERT_TRUE(QDir().mkpath(data + ".dir.ABC123"));
     const QStringList stale = {data + ".users.a1B2c3", account + ".contact.XyZ789", account + ".login.ini.000000"};
-    const QStringList kept = {data + "users", account + "contact", account + ".contact.ABC12", account + ".contact.ABC12!",
-        account + "contact.ABC123", account + "..ABC123", account + "deeper/.call.ABC123", root + "/data/.x.ABC123"};
+    const QStringList kept = {data + "users", account + "contact", account + ".contact.ABC12",
+        account + ".contact.ABC12!", account + "contact.ABC123", account + "..ABC123", account + "deeper/.call.ABC123",
+        root + "/data/.x.ABC123"};
     for (const QString& path : stale + kept)
         writeRaw(path, "bytes");
     ASSERT_TRUE(QFile::link(root + "/data/.x.ABC123", account + ".link.ABC123")); // a link is not ours

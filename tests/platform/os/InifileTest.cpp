@@ -82,13 +82,15 @@ TEST_F(Ini, BooleansAreIntegersNotZero)
 TEST_F(Ini, WritingOneKeyKeepsEverythingElse)
 {
     const QString path = root + "/login.ini";
-    writeRaw(path, "; comment\r\n[switch1]\r\nlogin=1\r\n\r\n[switch2]\r\nlogin=1\r\nother = x \r\n\r\n[switch3]\r\nlogin=1\r\n");
+    writeRaw(path,
+        "; comment\r\n[switch1]\r\nlogin=1\r\n\r\n[switch2]\r\nlogin=1\r\nother = x \r\n\r\n[switch3]\r\nlogin=1\r\n");
     IniFile ini(path);
     ini.writeBool("SWITCH2", "Login", false);
     ini.writeInteger("switch1", "count", 12);
     ini.writeString("new", "key", QString::fromUtf8("张三"));
-    EXPECT_EQ(readAll(path), "; comment\r\n[switch1]\r\nlogin=1\r\ncount=12\r\n\r\n[switch2]\r\nLogin=0\r\nother = x \r\n\r\n"
-                             "[switch3]\r\nlogin=1\r\n[new]\r\nkey=\xD5\xC5\xC8\xFD\r\n");
+    EXPECT_EQ(readAll(path),
+        "; comment\r\n[switch1]\r\nlogin=1\r\ncount=12\r\n\r\n[switch2]\r\nLogin=0\r\nother = x \r\n\r\n"
+        "[switch3]\r\nlogin=1\r\n[new]\r\nkey=\xD5\xC5\xC8\xFD\r\n");
     EXPECT_FALSE(ini.readBool("switch2", "login", true));
     EXPECT_EQ(ini.readString("switch2", "other", ""), "x");
     EXPECT_EQ(ini.readString("new", "key", ""), QString::fromUtf8("张三"));
@@ -116,15 +118,17 @@ TEST_F(Ini, CreatesTheFileButNotItsFolder)
 TEST_F(Ini, KeepsAMarkedFileInItsEncoding)
 {
     const QString path = root + "/u.ini";
-    writeRaw(path, QByteArray("\xFF\xFE[\x00s\x00]\x00\r\x00\n\x00k\x00=\x00"
-                              "5\x00\r\x00\n\x00",
-                       22));
+    writeRaw(path,
+        QByteArray("\xFF\xFE[\x00s\x00]\x00\r\x00\n\x00k\x00=\x00"
+                   "5\x00\r\x00\n\x00",
+            22));
     IniFile ini(path);
     EXPECT_EQ(ini.readInteger("s", "k", 0), 5);
     ini.writeInteger("s", "k", 6);
-    EXPECT_EQ(readAll(path), QByteArray("\xFF\xFE[\x00s\x00]\x00\r\x00\n\x00k\x00=\x00"
-                                        "6\x00\r\x00\n\x00",
-                                 22));
+    EXPECT_EQ(readAll(path),
+        QByteArray("\xFF\xFE[\x00s\x00]\x00\r\x00\n\x00k\x00=\x00"
+                   "6\x00\r\x00\n\x00",
+            22));
 }
 
 TEST_F(Ini, ValueLineBreaksCannotAddKeys)

@@ -10,10 +10,10 @@ using namespace zuvi::os;
 TEST(ChineseLocale, NamesSortInPinyinOrderBeforeLatin)
 {
     ASSERT_EQ(QLocale::system().name(), "zh_CN");
-    QStringList lines = {QString::fromUtf8("张三=1"), "Abc=2", QString::fromUtf8("王五=3"), "",
-        "abc=2", QString::fromUtf8("李四=5"), "a=b=c"};
-    std::stable_sort(lines.begin(), lines.end(),
-        [](const QString& a, const QString& b) { return localeCompare(a, b) < 0; });
+    QStringList lines = {QString::fromUtf8("张三=1"), "Abc=2", QString::fromUtf8("王五=3"), "", "abc=2",
+        QString::fromUtf8("李四=5"), "a=b=c"};
+    std::stable_sort(
+        lines.begin(), lines.end(), [](const QString& a, const QString& b) { return localeCompare(a, b) < 0; });
     const QStringList expected = {"", QString::fromUtf8("李四=5"), QString::fromUtf8("王五=3"),
         QString::fromUtf8("张三=1"), "a=b=c", "abc=2", "Abc=2"};
     EXPECT_EQ(lines, expected);

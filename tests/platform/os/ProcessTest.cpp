@@ -16,10 +16,7 @@ using namespace zuvi::os;
 
 namespace {
 
-QString helper()
-{
-    return programFolder() + "zuvi_os_lock_helper";
-}
+QString helper() { return programFolder() + "zuvi_os_lock_helper"; }
 
 // Starts the helper and waits for its "held"/"busy" line.
 QString startHelper(QProcess& p, const QStringList& args)
@@ -135,22 +132,13 @@ TEST_F(Shell, OpenUrlOpensWebAddressesOnly)
         {"http://www.zuvi.example/?q=\xE4\xB8\xAD", "http://www.zuvi.example/?q=\xE4\xB8\xAD"},
         {"HTTPS://www.zuvi.example/help/index.html", "HTTPS://www.zuvi.example/help/index.html"},
         // No scheme: opened as http.
-        {"www.zuvi.example", "http://www.zuvi.example"},
-        {"www.zuvi.example/p?a=1", "http://www.zuvi.example/p?a=1"},
-        {"www.zuvi.example:8080/p", "http://www.zuvi.example:8080/p"},
-        {"localhost:8090", "http://localhost:8090"},
+        {"www.zuvi.example", "http://www.zuvi.example"}, {"www.zuvi.example/p?a=1", "http://www.zuvi.example/p?a=1"},
+        {"www.zuvi.example:8080/p", "http://www.zuvi.example:8080/p"}, {"localhost:8090", "http://localhost:8090"},
         {"//www.zuvi.example/p", "http://www.zuvi.example/p"},
         // Every other scheme, and what names no host, stays refused.
-        {"", nullptr},
-        {"/etc/passwd", nullptr},
-        {"file:///etc/passwd", nullptr},
-        {"FILE:/etc/passwd", nullptr},
-        {"javascript:x", nullptr},
-        {"javascript:alert(1)", nullptr},
-        {"mailto:a@zuvi.example", nullptr},
-        {"ftp://www.zuvi.example/f", nullptr},
-        {"data:text/html,x", nullptr},
-        {"C:\\Windows\\notepad.exe", nullptr},
+        {"", nullptr}, {"/etc/passwd", nullptr}, {"file:///etc/passwd", nullptr}, {"FILE:/etc/passwd", nullptr},
+        {"javascript:x", nullptr}, {"javascript:alert(1)", nullptr}, {"mailto:a@zuvi.example", nullptr},
+        {"ftp://www.zuvi.example/f", nullptr}, {"data:text/html,x", nullptr}, {"C:\\Windows\\notepad.exe", nullptr},
         {"www.zuvi.example:x/p", nullptr}, // reads as the scheme "www.zuvi.example"
     };
     QByteArray expected;

@@ -11,7 +11,8 @@ TEST(Screen, WorkAreaIsThePrimaryScreensAvailableGeometry)
     const QRect area = zuvi::os::workArea();
     EXPECT_FALSE(area.isEmpty());
     EXPECT_EQ(area, QGuiApplication::primaryScreen()->availableGeometry());
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(zuvi::os::cursorPos()) || zuvi::os::cursorPos() == QPoint(0, 0));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(zuvi::os::cursorPos())
+        || zuvi::os::cursorPos() == QPoint(0, 0));
 }
 
 int main(int argc, char** argv)

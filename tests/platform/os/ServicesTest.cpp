@@ -33,12 +33,9 @@ TEST(DateTime, DelphiFormats)
     };
     const TDateTime t = at(2024, 3, 5, 7, 8, 9, 12);
     const Case cases[] = {
-        {"yyyy/mm/dd hh:nn:ss", t, "2024/03/05 07:08:09"},
-        {"hh:mm:ss", t, "07:08:09"}, // mm after hh: minutes
-        {"mmddyyhhnnsszzz", t, "030524070809012"},
-        {"yy-m-d h:n:s.z", t, "24-3-5 7:8:9.12"},
-        {"'hh' \"mm\" hh", t, "hh mm 07"},
-        {"hh:mm:ss", 3725.0 / 86400, "01:02:05"}, // an elapsed time
+        {"yyyy/mm/dd hh:nn:ss", t, "2024/03/05 07:08:09"}, {"hh:mm:ss", t, "07:08:09"}, // mm after hh: minutes
+        {"mmddyyhhnnsszzz", t, "030524070809012"}, {"yy-m-d h:n:s.z", t, "24-3-5 7:8:9.12"},
+        {"'hh' \"mm\" hh", t, "hh mm 07"}, {"hh:mm:ss", 3725.0 / 86400, "01:02:05"}, // an elapsed time
         {"hh:mm:ss", 1 + 3600.0 / 86400, "01:00:00"}, // wraps after 24 hours
         {"hh:mm:ss", 59.9996 / 86400, "00:01:00"}, // rounded to the millisecond
     };

@@ -60,7 +60,8 @@ TEST(UiOwnership, OwnerDestroysInReverseCreationOrder)
     new Tracked(b, &log, "b1");
     new Tracked(owner, &log, "c");
     owner->Free();
-    EXPECT_EQ(log, (std::vector<QString>{"c", "b", "b1", "a"})); // b logs in its own destructor, before its owned b1 goes
+    EXPECT_EQ(
+        log, (std::vector<QString>{"c", "b", "b1", "a"})); // b logs in its own destructor, before its owned b1 goes
 }
 
 TEST(UiOwnership, FreedComponentLeavesItsOwner)
@@ -161,7 +162,10 @@ TEST(UiValueListEditor, SelectCellOnRowChangeAndMouseToCell)
     v->SetBorderStyle(bsNone);
     v->Strings()->Assign({"a=1", "b=2", "c=3"});
     std::vector<int> rows;
-    v->OnSelectCell = [&](TObject*, int, int row, bool& can) { rows.push_back(row); can = true; };
+    v->OnSelectCell = [&](TObject*, int, int row, bool& can) {
+        rows.push_back(row);
+        can = true;
+    };
     v->SetRow(2);
     v->SetRow(2);
     v->SetRow(9); // no such row
@@ -535,8 +539,8 @@ TEST(UiLabel, WordWrapBreaksOnlyAtBlanks)
     const QStringList lines = WrapAtBlanks(fm, tab, 60);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1], QStringLiteral("通讯录"));
-    EXPECT_EQ(WrapAtBlanks(fm, QStringLiteral("通讯录通讯录通讯录"), 10),
-        QStringList{QStringLiteral("通讯录通讯录通讯录")});
+    EXPECT_EQ(
+        WrapAtBlanks(fm, QStringLiteral("通讯录通讯录通讯录"), 10), QStringList{QStringLiteral("通讯录通讯录通讯录")});
     EXPECT_EQ(WrapAtBlanks(fm, QStringLiteral("ab cd"), 1000), QStringList{QStringLiteral("ab cd")});
     EXPECT_EQ(WrapAtBlanks(fm, QStringLiteral("ab\ncd"), 1000).size(), 2);
     EXPECT_EQ(WrapAtBlanks(fm, QString(), 60), QStringList{QString()});
@@ -798,9 +802,10 @@ TEST(UiStrings, ListFileRoundTripKeepsItsEncoding)
     list.Add("李四=139");
     list.SaveToFile(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
-                                      "\xE5\xBC\xA0\xE4\xB8\x89=138\r\n"
-                                      "\xE6\x9D\x8E\xE5\x9B\x9B=139\r\n"));
+    EXPECT_EQ(f.readAll(),
+        QByteArray("\xEF\xBB\xBF"
+                   "\xE5\xBC\xA0\xE4\xB8\x89=138\r\n"
+                   "\xE6\x9D\x8E\xE5\x9B\x9B=139\r\n"));
     EXPECT_THROW(list.LoadFromFile(dir.filePath("missing")), zuvi::Exception);
 }
 
@@ -898,7 +903,8 @@ TEST(UiStrings, NamesAndValuesSplitAtTheFirstEquals)
         int i;
         QString name, value;
     };
-    for (const Case& c : {Case{0, "张三", "138"}, Case{1, "a", "b=c"}, Case{2, "", ""}, Case{3, "", "137"}, Case{4, "李四", ""}}) {
+    for (const Case& c :
+        {Case{0, "张三", "138"}, Case{1, "a", "b=c"}, Case{2, "", ""}, Case{3, "", "137"}, Case{4, "李四", ""}}) {
         EXPECT_EQ(l.Names(c.i), c.name) << c.i;
         EXPECT_EQ(l.ValueFromIndex(c.i), c.value) << c.i;
     }
@@ -957,11 +963,11 @@ TEST(UiMouse, GraphicControlClickOnReleaseInsideAndDoubleClick)
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(60, 6)); // released outside: no click
     EXPECT_EQ(log, (std::vector<QString>{"down 5,6", "up"}));
     log.clear();
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 6), w->mapToGlobal(QPointF(5, 6)), Qt::LeftButton,
-        Qt::LeftButton, {});
+    QMouseEvent dbl(
+        QEvent::MouseButtonDblClick, QPointF(5, 6), w->mapToGlobal(QPointF(5, 6)), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(w, &dbl);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 6), w->mapToGlobal(QPointF(5, 6)), Qt::LeftButton,
-        Qt::NoButton, {});
+    QMouseEvent up(
+        QEvent::MouseButtonRelease, QPointF(5, 6), w->mapToGlobal(QPointF(5, 6)), Qt::LeftButton, Qt::NoButton, {});
     QApplication::sendEvent(w, &up);
     EXPECT_EQ(log, (std::vector<QString>{"dbl", "down2 5,6", "up"})); // no click after a double click
     form.Hide();

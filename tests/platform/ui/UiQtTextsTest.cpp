@@ -20,7 +20,8 @@ TEST(UiQtTexts, StandardButtonsOfMessageBoxesInTheDesktopsLanguage)
     const struct {
         QMessageBox::StandardButton button;
         const char* text;
-    } cases[] = {{QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是(Y)"}, {QMessageBox::No, "否(N)"}};
+    } cases[] = {{QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是(Y)"},
+        {QMessageBox::No, "否(N)"}};
     for (const auto& c : cases) {
         ASSERT_NE(box.button(c.button), nullptr);
         EXPECT_EQ(box.button(c.button)->text().remove('&'), QString::fromUtf8(c.text));

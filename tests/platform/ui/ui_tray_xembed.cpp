@@ -135,7 +135,9 @@ int main(int argc, char** argv)
     tray.SetVisible(true);
     settle(200);
     QProcess trayer;
-    trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24", "--SetDockType", "false"});
+    trayer.start(QStringLiteral("trayer"),
+        {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24",
+            "--SetDockType", "false"});
     QRect iconRect;
     check(waitUntil([&] { return (iconRect = docked(tray)).isValid(); }, 5000),
         "the icon docks in a tray that starts after it is shown");

@@ -221,8 +221,7 @@ int main(int argc, char** argv)
         out << "#line " << h.line << " " << quoted(formPath) << "\n";
         if (auto it = kEvents.find(h.event); it != kEvents.end())
             out << "    static_assert(zuvi::ui::HandlerFits<zuvi::ui::" << it->second << ">(&" << formClass
-                << "::" << h.name << "), " << quoted(formClass + "::" + h.name + " does not fit " + h.event)
-                << ");";
+                << "::" << h.name << "), " << quoted(formClass + "::" + h.name + " does not fit " + h.event) << ");";
         // A handler named by several events is bound once (each event's signature checked above).
         if (bound.insert(h.name).second)
             out << " b.handler(" << quoted(h.name) << ", form, &" << formClass << "::" << h.name << ");";
