@@ -222,8 +222,11 @@ public:
 private:
     friend class TForm1Access;
     // In a call of the call button or not: the one place that decides it. The busy button shows
-    // during the call, the call button outside it (MainWindowCalls.cpp).
+    // during the call, the call button outside it; outside a call the elapsed time (Timer4) stops
+    // (MainWindowCalls.cpp).
     void SetInCall(bool inCall);
+    // The two status lines under the dial edit: the one way they are written (MainWindowCalls.cpp).
+    void ShowCallStatus(const QString& line, const QString& detail = QString());
     // Sets the SIP library's call hooks; runs right before InitSipStack (MainWindowCalls.cpp).
     void InstallSipHooks();
     // The contact list, the call history when asked, and the volumes into the session account's folder.

@@ -68,16 +68,13 @@ void TForm1::InstallSipHooks()
             self->Timer4->SetEnabled(true);
             return;
         }
-        self->Label13->SetCaption(QString());
-        self->Label14->SetCaption(QString());
-        self->Timer4->SetEnabled(false);
+        self->ShowCallStatus(QString());
         self->SetInCall(false);
         if (c.lastStatus == 200) {
             self->FCallDurationText = QString::asprintf("%d 秒", c.connectSeconds);
             self->Timer1->SetEnabled(true);
         } else {
-            self->Label13->SetCaption(kHungUp);
-            self->Label14->SetCaption(QString());
+            self->ShowCallStatus(kHungUp);
             self->Timer7->SetEnabled(true);
         }
     };
@@ -104,12 +101,11 @@ void TForm1::ssSkinButton3Click(TObject*)
     if (dialText.isEmpty())
         return;
     if (!IsValidPhoneNumber(dialText)) {
-        Label13->SetCaption(kInvalidNumber);
+        ShowCallStatus(kInvalidNumber);
         Timer7->SetEnabled(true);
         return;
     }
-    Label13->SetCaption(kCalling + dialText);
-    Label14->SetCaption(QString());
+    ShowCallStatus(kCalling + dialText);
 
     // Credentials: a failed request or an unreadable scrambled reply ends the attempt silently.
     const client::PhoneAccount account
@@ -136,8 +132,7 @@ void TForm1::ssSkinButton3Click(TObject*)
     HangUpCall();
     ::UnregisterSipAccounts();
     SetInCall(false);
-    Label13->SetCaption(kDialFailed);
-    Label14->SetCaption(QString());
+    ShowCallStatus(kDialFailed);
     Timer7->SetEnabled(true);
 }
 
@@ -167,6 +162,14 @@ void TForm1::SetInCall(bool inCall)
     FInCall = inCall;
     ssSkinButton8->SetVisible(FInCall);
     ssSkinButton3->SetVisible(!FInCall);
+    if (!FInCall)
+        Timer4->SetEnabled(false);
+}
+
+void TForm1::ShowCallStatus(const QString& line, const QString& detail)
+{
+    Label13->SetCaption(line);
+    Label14->SetCaption(detail);
 }
 
 void TForm1::TrackBar1Change(TObject*)
@@ -183,22 +186,20 @@ void TForm1::TrackBar2Change(TObject*)
 
 void TForm1::Timer4Timer(TObject*)
 {
-    Label13->SetCaption(kInCall + Edit1->Text());
-    Label14->SetCaption(zuvi::os::formatDateTime(QStringLiteral("hh:mm:ss"), zuvi::os::now() - CallStartTime));
+    ShowCallStatus(
+        kInCall + Edit1->Text(), zuvi::os::formatDateTime(QStringLiteral("hh:mm:ss"), zuvi::os::now() - CallStartTime));
 }
 
 void TForm1::Timer7Timer(TObject*)
 {
-    Label13->SetCaption(QString());
-    Label14->SetCaption(QString());
+    ShowCallStatus(QString());
     Timer7->SetEnabled(false);
 }
 
 void TForm1::Timer1Timer(TObject*)
 {
     Timer1->SetEnabled(false);
-    Label13->SetCaption(kCallEnded);
-    Label14->SetCaption(FCallDurationText);
+    ShowCallStatus(kCallEnded, FCallDurationText);
     Timer7->SetEnabled(true);
 
     // Errors of the folder or the file reach the default error handling and end the processing.

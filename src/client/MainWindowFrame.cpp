@@ -115,8 +115,7 @@ void TForm1::N8Click(TObject*)
     SaveAccountFiles(false);
     FSwitchingAccount = true;
     ShowNobodyLoggedIn();
-    Label13->SetCaption(QString());
-    Label14->SetCaption(QString());
+    ShowCallStatus(QString());
     Form2->FHamc.clear();
     BackToLoginForm();
     Form2->LoadLoginSettings();

@@ -50,6 +50,7 @@
 // The start-line sscanf guard lives in the program (StartLineGuard.cpp): libc is in the global
 // scope, which libbellesip searches before the module's group.
 #include "ParserGuard.h"
+#include "Ports.h"
 #include "Relocations.h"
 
 #include <belle-sip/belle-sip.h>
@@ -397,30 +398,9 @@ bool messageParserGuarded() { return messageParserGuardProblem().empty(); }
 
 void addSoftswitch(const std::string& uri)
 {
-    std::string rest = uri.substr(uri.find(':') + 1);
-    rest = rest.substr(0, rest.find_first_of(";?>"));
-    if (size_t at = rest.find('@'); at != std::string::npos)
-        rest = rest.substr(at + 1);
-    std::string host = rest, port = "5060";
-    if (size_t colon = rest.find(':'); colon != std::string::npos) {
-        host = rest.substr(0, colon);
-        port = rest.substr(colon + 1);
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* res = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0)
-        return;
+    const std::vector<std::string> endpoints = endpointsOf(uri);
     std::lock_guard l(g_softswitchMutex);
-    for (addrinfo* a = res; a; a = a->ai_next) {
-        char text[NI_MAXHOST], service[NI_MAXSERV];
-        if (getnameinfo(
-                a->ai_addr, a->ai_addrlen, text, sizeof text, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
-            == 0)
-            g_softswitches.insert(std::string(text) + " " + service);
-    }
-    freeaddrinfo(res);
+    g_softswitches.insert(endpoints.begin(), endpoints.end());
 }
 
 } // namespace zuvi::sip

@@ -62,6 +62,22 @@ std::string addressOf(const std::string& uri)
     return addr;
 }
 
+std::vector<std::string> endpointsOf(const std::string& uri)
+{
+    std::vector<std::string> endpoints;
+    addrinfo* res = resolve(uri);
+    for (addrinfo* a = res; a; a = a->ai_next) {
+        char text[NI_MAXHOST], service[NI_MAXSERV];
+        if (getnameinfo(
+                a->ai_addr, a->ai_addrlen, text, sizeof text, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
+            == 0)
+            endpoints.push_back(std::string(text) + " " + service);
+    }
+    if (res)
+        freeaddrinfo(res);
+    return endpoints;
+}
+
 std::string localAddressToward(const std::string& uri)
 {
     addrinfo* res = resolve(uri);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zuvi::sip {
 
@@ -11,5 +12,8 @@ bool portFree(int sockType, unsigned port, const std::string& addr);
 std::string localAddressToward(const std::string& uri);
 // The IPv4 address (text) of the host of a SIP URI; empty when it does not resolve.
 std::string addressOf(const std::string& uri);
+// Every IPv4 address and port the host of a SIP URI resolves to, as "address port" (the port 5060
+// when the URI names none); empty when it does not resolve.
+std::vector<std::string> endpointsOf(const std::string& uri);
 
 } // namespace zuvi::sip
