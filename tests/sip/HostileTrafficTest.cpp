@@ -53,34 +53,17 @@ class Target {
 public:
     explicit Target(bool countObjects = false)
     {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(toChild[1]);
-            close(fromChild[0]);
-            if (countObjects)
-                setenv("ZUVI_SIP_COUNT_OBJECTS", "1", 1);
-            _exit(run(toChild[0], fromChild[1]));
+        // belle-sip's object count keeps every object in one list that no lock guards, so an
+        // object made off the worker during the start can tear it: a counting engine that died
+        // before it was up is started again (one that counts nothing has no such list).
+        for (int attempt = 0; attempt < (countObjects ? 3 : 1); ++attempt) {
+            if (attempt > 0)
+                stop();
+            if (start(countObjects))
+                return;
         }
-        close(toChild[0]);
-        close(fromChild[1]);
-        m_in = toChild[1];
-        m_out = fromChild[0];
-        std::string ports = readLine(m_out, 10s);
-        EXPECT_EQ(ports.rfind("guard: ", 0), std::string::npos) << ports;
-        std::sscanf(ports.c_str(), "%u %u", &m_udp, &m_tcp);
     }
-    ~Target()
-    {
-        if (m_pid > 0 && alive())
-            kill(m_pid, SIGKILL);
-        if (m_pid > 0)
-            waitpid(m_pid, nullptr, 0);
-        close(m_in);
-        close(m_out);
-    }
+    ~Target() { stop(); }
 
     unsigned udp() const { return m_udp; }
     unsigned tcp() const { return m_tcp; }
@@ -113,6 +96,43 @@ public:
     }
 
 private:
+    bool start(bool countObjects)
+    {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+            return false;
+        m_exited = false;
+        m_udp = m_tcp = 0;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            if (countObjects)
+                setenv("ZUVI_SIP_COUNT_OBJECTS", "1", 1);
+            _exit(run(toChild[0], fromChild[1]));
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        m_in = toChild[1];
+        m_out = fromChild[0];
+        std::string ports = readLine(m_out, 10s);
+        EXPECT_EQ(ports.rfind("guard: ", 0), std::string::npos) << ports;
+        std::sscanf(ports.c_str(), "%u %u", &m_udp, &m_tcp);
+        return m_udp > 0;
+    }
+
+    void stop()
+    {
+        if (m_pid > 0 && alive())
+            kill(m_pid, SIGKILL);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        close(m_in);
+        close(m_out);
+        m_in = m_out = -1;
+    }
+
     // A crash in the child prints its stack on standard error before it ends.
     static void onCrash(int sig)
     {
