@@ -2,6 +2,7 @@
 // No QProcess here: its child shares the parent's memory until exec, which blinds ThreadSanitizer
 // in the parent, and this suite is the one that runs under it.
 #include "FormSuite.h"
+#include "LargeAddressBook.h"
 #include "SimProcess.h"
 #include "TempHome.h"
 
@@ -258,11 +259,7 @@ TEST_F(RestoreTest, LargeAddressBookIsRestoredWhole)
 {
     login();
     writeContacts({});
-    QByteArray body = R"({"ret":0,"c":[)";
-    for (int i = 0; i < 48000; ++i)
-        body += (i ? "," : "") + QByteArray(R"({"p":"139)") + QByteArray::number(10000000 + i)
-            + R"(","n":"\u8054\u7cfb\u4eba)" + QByteArray::number(i) + R"("})";
-    body += "]}";
+    const QByteArray body = LargeRestoreReply(48000);
     ASSERT_GT(body.size(), 2 * 1024 * 1024);
     scriptReply(body);
     pressStart();

@@ -1,5 +1,6 @@
 // Client core tests: every web API request goes out through one WebGet with the limit of its reply.
 #include "FakeWeb.h"
+#include "LargeAddressBook.h"
 
 #include "client/core/BalanceRefresh.h"
 #include "client/core/ContactMerge.h"
@@ -68,11 +69,7 @@ TEST(WebRequest, EachRequestCarriesTheLimitOfItsReply)
 // A restore of 48 000 contacts: a reply of some MiB, read whole.
 TEST(WebRequest, ListRepliesRunToMegabytes)
 {
-    QByteArray list = R"({"ret":0,"c":[)";
-    for (int i = 0; i < 48000; ++i)
-        list += (i ? "," : "") + QByteArray(R"({"p":"139)") + QByteArray::number(10000000 + i)
-            + R"(","n":"\u8054\u7cfb\u4eba)" + QByteArray::number(i) + R"("})";
-    list += "]}";
+    const QByteArray list = LargeRestoreReply(48000);
     ASSERT_GT(list.size(), 2 * 1024 * 1024);
 
     FakeWeb web{{list}};
