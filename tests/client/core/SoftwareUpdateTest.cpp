@@ -174,6 +174,7 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
 {
     const QString dir = home.path();
     const QString target = InstallerPath();
+    // The payload is written aside and renamed, so the test never reads it half-written.
     writeFile(target,
         "#!/bin/sh\n"
         "exec 3<\"$0\"\n"
@@ -184,7 +185,7 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
             + dir.toUtf8()
             + "/go' ]; do sleep 0.05; done\n"
               "tail -n 1 \"$0\" > '"
-            + dir.toUtf8()
+            + dir.toUtf8() + "/payload.part' && mv '" + dir.toUtf8() + "/payload.part' '" + dir.toUtf8()
             + "/payload'\n"
               "exit 0\n"
               "PAYLOAD-LINE\n");
