@@ -48,7 +48,7 @@ void TForm4::ssSkinButton1Click(TObject*)
 {
     Close();
     if (RadioButton1->Checked()) {
-        Form1->Hide();
+        Form1->HideToTray();
         return;
     }
     Form1->UnregisterSipAccounts();

@@ -138,6 +138,9 @@ public:
     // seconds first; the login form's inputs shown, with closeDialogs the settings, close-choice
     // and add-contact dialogs closed, this window hidden and the login form shown.
     void BackToLoginForm(const QString& text = QString(), bool closeDialogs = false);
+    // Out of the way until the user wants it again: hidden where the notification-area icon can
+    // bring it back, minimized to the taskbar on a desktop without one.
+    void HideToTray();
     // The contact list and the call history from the session account's folder; a missing file
     // is made empty and gives an empty list.
     void LoadAccountLists();

@@ -61,7 +61,7 @@ void TForm1::ssSkinButton4Click(TObject*)
     PopupMenu2->Popup(button.X, client.Y);
 }
 
-void TForm1::ssSkinButton1Click(TObject*) { Hide(); }
+void TForm1::ssSkinButton1Click(TObject*) { HideToTray(); }
 
 void TForm1::ssSkinButton2Click(TObject*)
 {
@@ -72,7 +72,7 @@ void TForm1::ssSkinButton2Click(TObject*)
         return;
     }
     if (Form4->RadioButton1->Checked()) {
-        Hide();
+        HideToTray();
         return;
     }
     Timer1->SetEnabled(false);
@@ -140,6 +140,14 @@ void TForm1::TrayIcon1DblClick(TObject*)
     form->Show();
     form->SetWindowState(wsNormal);
     form->SetTopMost(true);
+}
+
+void TForm1::HideToTray()
+{
+    if (TrayIcon1->Shown())
+        Hide();
+    else
+        SetWindowState(wsMinimized);
 }
 
 void TForm1::SetTrayIconState(int state)

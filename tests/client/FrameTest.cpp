@@ -30,8 +30,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 extern int DockHidden, DockAnimating, DockSavedTop, DockFirstMove;
 
@@ -76,6 +78,7 @@ protected:
     void TearDown() override
     {
         endRun();
+        TTrayIcon::SetAreaAvailableForTests(std::nullopt);
         home.reset();
     }
 
@@ -198,6 +201,7 @@ TEST_F(FrameTest, CloseUntickedShowsDialogAndCancelKeepsChoice)
 TEST_F(FrameTest, CloseTickedWithTrayChoiceHides)
 {
     seed("exit.ini", "[item1]\r\nexit=0\r\n[item2]\r\nexit=1\r\n");
+    TTrayIcon::SetAreaAvailableForTests(true);
     startRun();
     Form2->Hide();
     Form1->Show();
@@ -210,6 +214,7 @@ TEST_F(FrameTest, CloseTickedWithTrayChoiceHides)
 
 TEST_F(FrameTest, DialogOkWithTrayChoiceHidesMainWindowOnly)
 {
+    TTrayIcon::SetAreaAvailableForTests(true);
     startRun();
     Form2->Hide();
     Form1->Show();
@@ -221,6 +226,39 @@ TEST_F(FrameTest, DialogOkWithTrayChoiceHidesMainWindowOnly)
     EXPECT_FALSE(Application->Terminated());
     endRun();
     EXPECT_EQ(os::IniFile(os::dataFolder() + "exit.ini").readString("item1", "exit", "-"), "0");
+}
+
+// On a desktop without a notification area nothing could show a hidden main window again: each
+// way of putting it away minimizes it instead, and the program runs on.
+TEST_F(FrameTest, WithoutANotificationAreaTheMainWindowIsMinimizedNotHidden)
+{
+    seed("exit.ini", "[item1]\r\nexit=0\r\n[item2]\r\nexit=0\r\n");
+    TTrayIcon::SetAreaAvailableForTests(false);
+    startRun();
+    Form2->Hide();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"hide button", [] { Form1->ssSkinButton1Click(Form1->ssSkinButton1); }},
+        {"close choice's OK",
+            [] {
+                Form1->ssSkinButton2Click(Form1->ssSkinButton2);
+                ASSERT_TRUE(Form4->Visible());
+                Form4->ssSkinButton1Click(Form4->ssSkinButton1);
+            }},
+        {"remembered tray choice",
+            [] {
+                Form4->CheckBox1->SetChecked(true);
+                Form1->ssSkinButton2Click(Form1->ssSkinButton2);
+            }},
+    };
+    for (const auto& [name, putAway] : ways) {
+        Form1->Show();
+        Form1->SetWindowState(wsNormal);
+        putAway();
+        EXPECT_TRUE(Form1->Visible()) << name;
+        EXPECT_EQ(Form1->WindowState(), wsMinimized) << name;
+        EXPECT_FALSE(Form4->Visible()) << name;
+        EXPECT_FALSE(Application->Terminated()) << name;
+    }
 }
 
 // ---- menus ----

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A window manager's close request (openbox under Xvfb: Alt+F4, and _NET_CLOSE_WINDOW as a taskbar
 # sends it) acts as the window's own close button: the start-up update prompt goes on to the login
-# form, the login form ends the program, the main window shows the close choice on a first run.
+# form, the login form ends the program, the main window shows the close choice on a first run;
+# with no notification area, its hide button minimizes it.
 # Usage: close_request_process.sh <zuvi> <zuvi-service-sim> <fixture>
 set -u
 zuvi=$1 simexe=$2 fixture=$3
@@ -70,4 +71,16 @@ sleep 0.5
 running || fail "the program ended with the close-choice dialog"
 window 262x510 >/dev/null || fail "main window hidden after the close choice"
 echo "ok: closing the close-choice dialog cancels it"
+
+# 4. This desktop has no notification area, so nothing could show a hidden main window again: the
+# hide button minimizes it instead, and the taskbar's activation brings it back.
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+set -- $main
+click $(($2 + 213)) $(($3 + 13))
+for _ in $(seq 1 50); do iconic "$1" && break; sleep 0.1; done
+iconic "$1" || fail "the hide button did not minimize the main window: $(xprop -id "$1" WM_STATE 2>&1 | tr '\n' ' ')"
+running || fail "the program ended with the hide button"
+wmctrl -i -a "$1"
+wait_window 262x510 >/dev/null || fail "the minimized main window did not come back"
+echo "ok: without a notification area the hide button minimizes the main window"
 exit 0

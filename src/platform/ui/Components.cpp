@@ -287,6 +287,19 @@ void TTrayIcon::SetHint(const QString& s)
     m_tray->setToolTip(s);
 }
 
+namespace {
+std::optional<bool> g_areaAvailable;
+}
+
+void TTrayIcon::SetAreaAvailableForTests(std::optional<bool> available) { g_areaAvailable = available; }
+
+bool TTrayIcon::Shown() const
+{
+    if (!m_visible || CurrentIcon().isNull())
+        return false;
+    return g_areaAvailable ? *g_areaAvailable : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TTrayIcon::DblClick()
 {
     if (OnDblClick)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QMenu>
@@ -131,6 +132,10 @@ public:
     void SetVisible(bool v);
     QString Hint() const { return m_hint; }
     void SetHint(const QString& s);
+    // Whether the user can see the icon: visible, with a picture, on a desktop with a notification area.
+    bool Shown() const;
+    // Stands in for the desktop's answer on whether it has a notification area (tests; nullopt asks the desktop).
+    static void SetAreaAvailableForTests(std::optional<bool> available);
     // The icon currently given to the notification area.
     QIcon CurrentIcon() const;
     // Raises OnDblClick (as a double click on the icon does).
