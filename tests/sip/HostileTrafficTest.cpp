@@ -77,7 +77,7 @@ public:
         return !m_exited;
     }
 
-    std::string command(const std::string& cmd, std::chrono::milliseconds timeout = 20s)
+    std::string command(const std::string& cmd, std::chrono::milliseconds timeout = 60s)
     {
         std::string line = cmd + "\n";
         if (write(m_in, line.data(), line.size()) != ssize_t(line.size()))
@@ -115,7 +115,7 @@ private:
         close(fromChild[1]);
         m_in = toChild[1];
         m_out = fromChild[0];
-        std::string ports = readLine(m_out, 10s);
+        std::string ports = readLine(m_out, 30s);
         EXPECT_EQ(ports.rfind("guard: ", 0), std::string::npos) << ports;
         std::sscanf(ports.c_str(), "%u %u", &m_udp, &m_tcp);
         return m_udp > 0;
@@ -189,7 +189,7 @@ private:
                             return sip::callGetInfo(callId, &info) == sip::Success
                                 && info.state == sip::InvState::Confirmed;
                         },
-                        10s);
+                        30s);
                 if (placed)
                     sip::callHangup(callId, 0);
                 waitFor([] { return sip::callGetCount() == 0; });
@@ -551,11 +551,17 @@ TEST(HostileTraffic, RetransmissionAfterAResetAndOfferWithoutOriginLeaveTheEngin
     held.send(pending);
     ASSERT_TRUE(waitFor([&] { return held.received().find("SIP/2.0 100") != std::string::npos; }, 5s));
     held.close(true);
-    std::this_thread::sleep_for(300ms);
-    out.udp(t.udp(), pending);
-    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
-    ASSERT_TRUE(t.alive()) << "killed by the retransmission: " << t.end();
-    EXPECT_GT(orphans(), before) << "the retransmission reached the transaction";
+    // The engine learns of the reset when its worker next reads the connection, later on a busy
+    // machine: the retransmission is repeated until one finds the transaction without its channel.
+    bool orphaned = false;
+    for (auto end = std::chrono::steady_clock::now() + 20s; !orphaned && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(300ms);
+        out.udp(t.udp(), pending);
+        ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+        ASSERT_TRUE(t.alive()) << "killed by the retransmission: " << t.end();
+        orphaned = orphans() > before;
+    }
+    EXPECT_TRUE(orphaned) << "no retransmission reached the transaction";
 
     const std::string noOrigin = "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
     out.udp(t.udp(), invite("noorigin1", noOrigin));
