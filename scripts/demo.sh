@@ -4,6 +4,7 @@
 # started here is stopped when the program ends.
 #
 #   scripts/demo.sh [--api-port N] [--sip-port N] [--fresh] [--real-home]
+# (--sip-port 0: the softswitch on a free block of ports)
 #
 # Demo account (from tools/service-sim/fixtures/accounts.json): 13800000001 / zuvi1234.
 # Far ends: 13900000001 answers, 13900000002 is busy, 13900000003 rings.
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
         --sip-port) sip_port=$2; shift 2 ;;
         --fresh) fresh=1; shift ;;
         --real-home) real_home=1; shift ;;
-        -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -44,11 +45,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+"$root/testbed/start.sh" --port "$sip_port" --fixture "$root/tools/service-sim/fixtures/accounts.json" \
+    "$work/testbed"
+sip_port=$(cat "$work/testbed/port")
+
 # The simulator's fixture, with the SIP server at our softswitch.
 fixture="$work/accounts.json"
 jq --arg s "127.0.0.1:$sip_port" '.sip_server = $s' "$root/tools/service-sim/fixtures/accounts.json" > "$fixture"
-
-"$root/testbed/start.sh" --port "$sip_port" --fixture "$fixture" "$work/testbed"
 
 "$bin/zuvi-service-sim" --port "$api_port" --fixture "$fixture" --log "$work/requests.log" \
     > "$work/sim.out" 2>&1 &

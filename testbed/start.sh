@@ -10,9 +10,11 @@
 # PID files and the logs: kamailio.log holds a line "ZUVI|REQ|..." per request received.
 # Defaults: port $ZUVI_TESTBED_PORT or 5070; fixture $ZUVI_TESTBED_FIXTURE, else the service
 # simulator's tools/service-sim/fixtures/accounts.json, else testbed/fixtures/accounts.json.
-# Far ends listen on PORT+1, +3, +5 (SIP; TLS takes the next port) and take console commands
-# on UDP PORT+11.. ("answer" first,
-# then "busy", then "ring"). Stop everything with testbed/stop.sh DIR.
+# --port 0: a block of 40 free ports of its own (testbed/free-port-block), so that testbeds run
+# side by side; the port taken is written to DIR/port either way.
+# Far ends listen on PORT+1, +3, +5 (SIP; TLS takes the next port), take console commands
+# on UDP PORT+11.. ("answer" first, then "busy", then "ring") and send media from PORT+24..
+# PORT+39. Stop everything with testbed/stop.sh DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -28,7 +30,7 @@ while [ $# -gt 0 ]; do
         --fixture) fixture=$2; shift 2 ;;
         --no-far-end) farend=0; shift ;;
         --watch) watch=$2; shift 2 ;;
-        -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
         *) dir=$1; shift ;;
     esac
 done
@@ -55,34 +57,46 @@ users="$dir/users.cfg"
     jq -r '.far_end // {} | .[] | "    if ($au == \(tostring | @json)) { $var(pw) = \"farend\"; }"' "$fixture"
     echo '}'
 } > "$users"
-sed -e "s|@PORT@|$port|g" -e "s|@USERS@|$users|g" "$here/kamailio.cfg.in" > "$dir/kamailio.cfg"
+# kamailio on $port; ready once its UDP socket is bound (bounded wait). A Debian-started system
+# kamailio on 5060 does not disturb us, but one on our port would.
+start_kamailio() {
+    sed -e "s|@PORT@|$port|g" -e "s|@USERS@|$users|g" "$here/kamailio.cfg.in" > "$dir/kamailio.cfg"
+    if command -v ss >/dev/null && ss -Hlun "sport = :$port" 2>/dev/null | grep -q .; then
+        echo "start.sh: UDP port $port is taken" >&2
+        return 1
+    fi
+    : > "$dir/kamailio.log"
+    kamailio -f "$dir/kamailio.cfg" -DD -E -n 1 -Y "$dir" -P "$dir/kamailio.pid.main" \
+        >>"$dir/kamailio.log" 2>&1 </dev/null &
+    echo $! > "$dir/kamailio.pid"
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$(cat "$dir/kamailio.pid")" 2>/dev/null; then return 1; fi
+        if command -v ss >/dev/null; then
+            ss -Hlun "sport = :$port" 2>/dev/null | grep -q . && return 0
+        elif grep -q "Listening on" "$dir/kamailio.log" 2>/dev/null; then
+            sleep 0.3; return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
 
-# A Debian-started system kamailio on 5060 does not disturb us, but one on our port would.
-if command -v ss >/dev/null && ss -Hlun "sport = :$port" 2>/dev/null | grep -q .; then
-    echo "start.sh: UDP port $port is taken" >&2
-    exit 1
+# A block found free can be taken by another program before kamailio binds it: a new block then.
+ready=0
+if [ "$port" = 0 ]; then
+    for _ in 1 2 3; do
+        port=$("$here/free-port-block") || break
+        start_kamailio && { ready=1; break; }
+        "$here/stop.sh" "$dir" >/dev/null 2>&1 || true
+    done
+else
+    start_kamailio && ready=1
 fi
-
-: > "$dir/kamailio.log"
-kamailio -f "$dir/kamailio.cfg" -DD -E -n 1 -Y "$dir" -P "$dir/kamailio.pid.main" \
-    >>"$dir/kamailio.log" 2>&1 </dev/null &
-echo $! > "$dir/kamailio.pid"
-if [ -n "$watch" ]; then
+echo "$port" > "$dir/port"
+if [ -n "$watch" ] && [ $ready -eq 1 ]; then
     setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -f "$2/kamailio.pid" ]; do sleep 0.5; done; "$3" "$2"' \
         _ "$watch" "$dir" "$here/stop.sh" >/dev/null 2>&1 </dev/null &
 fi
-
-# Ready once its UDP socket is bound (bounded wait).
-ready=0
-for _ in $(seq 1 100); do
-    if ! kill -0 "$(cat "$dir/kamailio.pid")" 2>/dev/null; then break; fi
-    if command -v ss >/dev/null; then
-        ss -Hlun "sport = :$port" 2>/dev/null | grep -q . && { ready=1; break; }
-    elif grep -q "Listening on" "$dir/kamailio.log" 2>/dev/null; then
-        sleep 0.3; ready=1; break
-    fi
-    sleep 0.05
-done
 if [ $ready -ne 1 ]; then
     echo "start.sh: kamailio did not start; see $dir/kamailio.log" >&2
     tail -20 "$dir/kamailio.log" >&2 || true
@@ -132,7 +146,7 @@ audio_source $source
 audio_alert aubridge,nil
 audio_srate 8000-48000
 audio_channels 1-2
-rtp_ports $((20000 + port % 1000 * 20 + i * 4))-$((20000 + port % 1000 * 20 + i * 4 + 3))
+rtp_ports $((port + 20 + i * 4))-$((port + 20 + i * 4 + 3))
 module_path /usr/lib/baresip/modules
 module cons.so
 module g711.so

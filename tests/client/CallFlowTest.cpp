@@ -36,8 +36,6 @@ using namespace zuvi::test;
 
 namespace {
 
-constexpr int kSipPort = 5570;
-
 test::TempHome* g_home = nullptr;
 test::Testbed* g_bed = nullptr;
 test::Fixture g_fx;
@@ -144,20 +142,19 @@ public:
     void SetUp() override
     {
         const std::string home = g_home->dir();
+        g_bed = new test::Testbed(home + "/testbed");
+        ASSERT_TRUE(g_bed->start()) << "testbed did not start";
         // The fixture with the server address of this binary's own softswitch.
         std::ifstream in(ZUVI_TEST_FIXTURE);
         std::stringstream ss;
         ss << in.rdbuf();
         std::string text = ss.str();
-        const std::string from = "127.0.0.1:5070", to = "127.0.0.1:" + std::to_string(kSipPort);
+        const std::string from = "127.0.0.1:5070", to = g_bed->server();
         for (size_t at; (at = text.find(from)) != std::string::npos;)
             text.replace(at, from.size(), to);
         const std::string fixture = home + "/accounts.json";
         std::ofstream(fixture) << text;
         g_fx = test::Fixture::load(fixture);
-
-        g_bed = new test::Testbed(kSipPort, home + "/testbed");
-        ASSERT_TRUE(g_bed->start()) << "testbed did not start";
         ASSERT_TRUE(startSim(fixture)) << "service simulator did not start";
         const std::string api = "127.0.0.1:" + std::to_string(g_simPort);
         setenv("ZUVI_API_HOST", api.c_str(), 1);

@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kSipPort = 5770;
 constexpr int kReplyTimeoutMs = 2000;
 
 TempHome* g_home = nullptr;
@@ -39,7 +38,7 @@ public:
     void SetUp() override
     {
         g_fx = Fixture::load(ZUVI_TEST_FIXTURE);
-        g_bed = new Testbed(kSipPort, g_home->dir() + "/testbed");
+        g_bed = new Testbed(g_home->dir() + "/testbed");
         ASSERT_TRUE(g_bed->start()) << "testbed did not start";
         g_sim = new ServiceSim(g_home->path(), QString::fromStdString(g_bed->server()));
         ASSERT_TRUE(g_sim->running()) << "service simulator did not start";

@@ -537,7 +537,7 @@ protected:
     {
         FrameTest::SetUp();
         fx = test::Fixture::load(ZUVI_TEST_FIXTURE);
-        bed = std::make_unique<test::Testbed>(5670, home->dir() + "/testbed");
+        bed = std::make_unique<test::Testbed>(home->dir() + "/testbed");
         ASSERT_TRUE(bed->start()) << "testbed did not start";
     }
     void TearDown() override

@@ -20,26 +20,27 @@ namespace {
 const QString kPhone = QStringLiteral("13800000001");
 const QString kPassword = QStringLiteral("zuvi1234");
 const QString kSipId = QStringLiteral("80001");
-constexpr int kSoftswitchPort = 5470;
 
-// The softswitch of testbed/ on its own port, without far ends.
+// The softswitch of testbed/ on free ports of its own, without far ends.
 class Softswitch {
 public:
     explicit Softswitch(const QString& dir)
         : m_dir(dir)
     {
         m_started = QProcess::execute(QStringLiteral(ZUVI_SOURCE_DIR "/testbed/start.sh"),
-                        {"--port", QString::number(kSoftswitchPort), "--fixture", QStringLiteral(ZUVI_SIM_FIXTURE),
-                            "--no-far-end", m_dir})
+                        {"--port", "0", "--fixture", QStringLiteral(ZUVI_SIM_FIXTURE), "--no-far-end", m_dir})
             == 0;
+        QFile port(m_dir + "/port");
+        if (port.open(QIODevice::ReadOnly))
+            m_port = port.readAll().trimmed().toInt();
     }
     ~Softswitch()
     {
         if (m_started)
             QProcess::execute(QStringLiteral(ZUVI_SOURCE_DIR "/testbed/stop.sh"), {m_dir});
     }
-    bool started() const { return m_started; }
-    QString server() const { return "127.0.0.1:" + QString::number(kSoftswitchPort); }
+    bool started() const { return m_started && m_port > 0; }
+    QString server() const { return "127.0.0.1:" + QString::number(m_port); }
     // Users of the successful REGISTERs with a non-zero expiry, in order.
     QStringList registered() const
     {
@@ -61,6 +62,7 @@ public:
 private:
     QString m_dir;
     bool m_started = false;
+    int m_port = 0;
 };
 
 class Program {

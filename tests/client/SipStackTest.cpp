@@ -33,7 +33,7 @@ public:
         setenv("TMPDIR", g_tmp.c_str(), 1);
         setenv("ZUVI_SIP_FILE_AUDIO", "1", 1);
         g_fx = test::Fixture::load(ZUVI_TEST_FIXTURE);
-        g_bed = new test::Testbed(5270, g_home->dir() + "/testbed");
+        g_bed = new test::Testbed(g_home->dir() + "/testbed");
         ASSERT_TRUE(g_bed->start()) << "testbed did not start";
         zuvi::client::CurrentSession().vosIp = QString::fromStdString(g_bed->server());
     }

@@ -778,6 +778,6 @@ TEST_F(EngineTest, IncomingInviteGetsTryingOnlyAndStaysPending)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new test::TestbedEnvironment(5170, g_home, g_bed, g_fx));
+    ::testing::AddGlobalTestEnvironment(new test::TestbedEnvironment(g_home, g_bed, g_fx));
     return RUN_ALL_TESTS();
 }

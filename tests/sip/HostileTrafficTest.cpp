@@ -805,6 +805,6 @@ TEST(HostileTraffic, RefusedInviteCancelledAfterItsRefusalLeavesNothingBehind)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new test::TestbedEnvironment(5370, g_home, g_bed, g_fx));
+    ::testing::AddGlobalTestEnvironment(new test::TestbedEnvironment(g_home, g_bed, g_fx));
     return RUN_ALL_TESTS();
 }

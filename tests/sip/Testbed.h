@@ -73,9 +73,11 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 // A log line "ZUVI|<kind>|<fields...>" of the softswitch, split at '|'.
 using LogLine = std::vector<std::string>;
 
+// The softswitch and far ends of testbed/start.sh in `dir`; port 0 takes a free block of ports,
+// and port() tells the softswitch's once started.
 class Testbed {
 public:
-    Testbed(int port, std::string dir)
+    explicit Testbed(std::string dir, int port = 0)
         : m_port(port)
         , m_dir(std::move(dir))
     { }
@@ -88,7 +90,9 @@ public:
             + std::to_string(getpid()) + " " + m_dir + " >" + m_dir + ".start.log 2>&1";
         std::filesystem::create_directories(m_dir);
         m_started = std::system(cmd.c_str()) == 0;
-        return m_started;
+        if (m_started && m_port == 0)
+            m_port = pidIn(m_dir + "/port");
+        return m_started && m_port > 0;
     }
 
     void stop()
@@ -180,6 +184,7 @@ public:
     }
 
 private:
+    // The number a PID or port file holds (0 for none).
     static int pidIn(const std::string& file)
     {
         std::ifstream in(file);
@@ -195,12 +200,11 @@ private:
 };
 
 // A test binary's environment: a private home, calls on file audio, the accounts fixture and a
-// testbed of its own on `port`, reachable through the three pointers/objects it fills.
+// testbed of its own on free ports, reachable through the three pointers/objects it fills.
 class TestbedEnvironment : public ::testing::Environment {
 public:
-    TestbedEnvironment(int port, TempHome*& home, Testbed*& bed, Fixture& fx)
-        : m_port(port)
-        , m_home(home)
+    TestbedEnvironment(TempHome*& home, Testbed*& bed, Fixture& fx)
+        : m_home(home)
         , m_bed(bed)
         , m_fx(fx)
     { }
@@ -209,7 +213,7 @@ public:
         m_home = new TempHome;
         setenv("ZUVI_SIP_FILE_AUDIO", "1", 1);
         m_fx = Fixture::load(ZUVI_TEST_FIXTURE);
-        m_bed = new Testbed(m_port, m_home->dir() + "/testbed");
+        m_bed = new Testbed(m_home->dir() + "/testbed");
         ASSERT_TRUE(m_bed->start()) << "testbed did not start";
     }
     void TearDown() override
@@ -219,7 +223,6 @@ public:
     }
 
 private:
-    int m_port;
     TempHome*& m_home;
     Testbed*& m_bed;
     Fixture& m_fx;

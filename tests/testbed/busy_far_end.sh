@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The busy far end answers busy on every call for as long as the testbed runs, also past the
-# 120 s after which a ringing call of baresip's ends.   Usage: busy_far_end.sh PORT [SECONDS]
+# 120 s after which a ringing call of baresip's ends.   Usage: busy_far_end.sh [SECONDS]
 set -u
-port=$1 wait=${2:-130}
+wait=${1:-130}
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(mktemp -d /tmp/zuvi-busy-XXXXXX)
 trap '"$here/../../testbed/stop.sh" "$dir/tb" >/dev/null 2>&1; rm -rf "$dir"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
-"$here/../../testbed/start.sh" --port "$port" --fixture "$here/../../tools/service-sim/fixtures/accounts.json" \
+"$here/../../testbed/start.sh" --port 0 --fixture "$here/../../tools/service-sim/fixtures/accounts.json" \
     --watch $$ "$dir/tb" || fail "testbed did not start"
+port=$(cat "$dir/tb/port")
 read -r busy _ < "$dir/tb/far-busy/info"
 read -r _ _ answercons < "$dir/tb/far-answer/info"
 log=$dir/tb/far-answer/baresip.log
