@@ -73,26 +73,24 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 // A log line "ZUVI|<kind>|<fields...>" of the softswitch, split at '|'.
 using LogLine = std::vector<std::string>;
 
-// The softswitch and far ends of testbed/start.sh in `dir`; port 0 takes a free block of ports,
-// and port() tells the softswitch's once started.
+// The softswitch and far ends of testbed/start.sh in `dir`, on a block of free ports; port()
+// tells the softswitch's once started.
 class Testbed {
 public:
-    explicit Testbed(std::string dir, int port = 0)
-        : m_port(port)
-        , m_dir(std::move(dir))
+    explicit Testbed(std::string dir)
+        : m_dir(std::move(dir))
     { }
     ~Testbed() { stop(); }
 
     bool start(bool farEnd = true)
     {
-        std::string cmd = std::string(ZUVI_SOURCE_DIR) + "/testbed/start.sh --port " + std::to_string(m_port)
-            + " --fixture " + ZUVI_TEST_FIXTURE + (farEnd ? "" : " --no-far-end") + " --watch "
-            + std::to_string(getpid()) + " " + m_dir + " >" + m_dir + ".start.log 2>&1";
+        std::string cmd = std::string(ZUVI_SOURCE_DIR) + "/testbed/start.sh --port 0 --fixture " + ZUVI_TEST_FIXTURE
+            + (farEnd ? "" : " --no-far-end") + " --watch " + std::to_string(getpid()) + " " + m_dir + " >" + m_dir
+            + ".start.log 2>&1";
         std::filesystem::create_directories(m_dir);
         m_started = std::system(cmd.c_str()) == 0;
-        if (m_started && m_port == 0)
-            m_port = pidIn(m_dir + "/port");
-        return m_started && m_port > 0;
+        m_port = m_started ? pidIn(m_dir + "/port") : 0;
+        return m_port > 0;
     }
 
     void stop()
@@ -194,7 +192,7 @@ private:
     }
     static void run(const std::string& cmd) { (void)std::system(cmd.c_str()); }
 
-    int m_port;
+    int m_port = 0;
     std::string m_dir;
     bool m_started = false;
 };
