@@ -1,5 +1,4 @@
-// SIP engine: a guard in front of the responses to the engine's own requests, which the library would follow without
-// end.
+// SIP engine: a guard in front of the responses to the engine's own requests, which the library obeyed without end.
 //
 // belle-sip hands every response of a client transaction to its listeners through
 // belle_sip_client_transaction_notify_response; libbellesip calls it through its PLT, and this
@@ -13,7 +12,9 @@
 // - A failure of a REGISTER, PUBLISH or SUBSCRIBE with a Retry-After: belle-sip's refresher
 //   retries after exactly that many seconds (480, 404, 500 and 503 without a dialog), so
 //   "Retry-After: 0" made it retry at once, for ever (44 000 REGISTERs in 30 s). The value is
-//   raised to a floor that grows while the request keeps failing (retryFloorSeconds).
+//   raised to a floor that grows while the request keeps failing (retryFloorSeconds). Their
+//   301/302 were followed at once as well (a registrar redirecting to itself drew 12 000 REGISTERs
+//   in 7 s): bounded as an INVITE's; the refresher retries a 482 after its own delay (a minute).
 // - 2xx to an INVITE without a Contact: belle-sip cannot set the dialog's remote target, so the
 //   answer was never acknowledged and the call stayed half set up until the hang-up button. The
 //   answer is given the request's URI as Contact, so that it is acknowledged, and the engine ends
@@ -37,9 +38,31 @@ namespace {
 
 std::mutex g_mutex; // the worker is the only caller; this keeps the tables whole regardless
 ResponseScreen g_screen;
-// Failures in a row of each refreshed request, by Call-ID (a refresher keeps its Call-ID).
-std::map<std::string, int> g_failures;
-constexpr size_t MaxTracked = 64;
+
+// The targets a request was sent to: its first one, then each redirect's.
+using Targets = std::vector<std::string>;
+
+// Redirect chains of the engine's INVITEs, by From tag: liblinphone resends the redirected INVITE
+// with its From (and tag) unchanged and a new Call-ID.
+struct Chain {
+    std::string firstCallId; // the Call-ID the library knows the call by
+    Targets targets;
+};
+std::map<std::string, Chain> g_chains;
+// Refreshed requests (a refresher keeps its Call-ID), by Call-ID, until they succeed.
+struct Refresh {
+    int failures = 0; // in a row
+    Targets targets;
+};
+std::map<std::string, Refresh> g_refreshes;
+constexpr size_t MaxTracked = 32; // of each kind; the oldest goes first
+
+template<class T> T& entry(std::map<std::string, T>& table, const std::string& key)
+{
+    if (table.size() >= MaxTracked && !table.count(key))
+        table.erase(table.begin());
+    return table[key];
+}
 
 // A URI as the redirect chain compares it: scheme, user, host (lower case) and port.
 std::string targetOf(const belle_sip_uri_t* uri)
@@ -55,20 +78,12 @@ std::string targetOf(const belle_sip_uri_t* uri)
         + std::to_string(port > 0 ? port : (secure ? 5061 : 5060));
 }
 
-const char* callIdOf(belle_sip_message_t* msg)
+std::string callIdOf(belle_sip_message_t* msg)
 {
     auto* h = belle_sip_message_get_header_by_type(msg, belle_sip_header_call_id_t);
-    return h ? belle_sip_header_call_id_get_call_id(h) : nullptr;
+    const char* id = h ? belle_sip_header_call_id_get_call_id(h) : nullptr;
+    return id ? id : "";
 }
-
-// Redirect chains of the engine's INVITEs, by From tag: liblinphone resends the redirected INVITE
-// with its From (and tag) unchanged and a new Call-ID.
-struct Chain {
-    std::string firstCallId; // the Call-ID the library knows the call by
-    std::vector<std::string> targets; // the first request's target, then each redirect's
-};
-std::map<std::string, Chain> g_chains;
-constexpr size_t MaxChains = 16;
 
 std::string fromTagOf(belle_sip_message_t* msg)
 {
@@ -77,58 +92,67 @@ std::string fromTagOf(belle_sip_message_t* msg)
     return tag ? tag : "";
 }
 
-// Whether the INVITE to `current` may follow a redirect to `target` (empty: the redirect names
-// none); records the target when so.
-bool follow(belle_sip_message_t* msg, const std::string& current, const std::string& target)
+// Whether a 301/302 may be followed: at most MaxRedirects in a chain, never to a target the chain
+// has tried; the target is recorded when so.
+bool mayFollow(Targets& targets, belle_sip_request_t* req, belle_sip_response_t* resp)
 {
-    const std::string tag = fromTagOf(msg);
-    const char* callId = callIdOf(msg);
-    if (tag.empty() || target.empty())
+    auto* contact = belle_sip_message_get_header_by_type(BELLE_SIP_MESSAGE(resp), belle_sip_header_contact_t);
+    const std::string target
+        = targetOf(contact ? belle_sip_header_address_get_uri(BELLE_SIP_HEADER_ADDRESS(contact)) : nullptr);
+    if (target.empty())
         return false;
-    std::lock_guard l(g_mutex);
-    auto it = g_chains.find(tag);
-    if (it == g_chains.end()) {
-        if (g_chains.size() >= MaxChains)
-            g_chains.erase(g_chains.begin());
-        it = g_chains.emplace(tag, Chain{callId ? callId : "", {current}}).first;
-    }
-    std::vector<std::string>& targets = it->second.targets;
+    if (targets.empty())
+        targets.push_back(targetOf(belle_sip_request_get_uri(req)));
     if (targets.size() > size_t(MaxRedirects) || std::find(targets.begin(), targets.end(), target) != targets.end())
         return false;
     targets.push_back(target);
     return true;
 }
 
-void screenRedirect(belle_sip_request_t* req, belle_sip_response_t* resp)
+// A redirect not to be followed: a 482 without Contact, a failure as any other.
+void refuseRedirect(belle_sip_response_t* resp)
 {
-    auto* msg = BELLE_SIP_MESSAGE(resp);
-    auto* contact = belle_sip_message_get_header_by_type(msg, belle_sip_header_contact_t);
-    const belle_sip_uri_t* to = contact ? belle_sip_header_address_get_uri(BELLE_SIP_HEADER_ADDRESS(contact)) : nullptr;
-    if (follow(msg, targetOf(belle_sip_request_get_uri(req)), targetOf(to)))
-        return;
-    belle_sip_message_remove_header(msg, BELLE_SIP_CONTACT);
+    belle_sip_message_remove_header(BELLE_SIP_MESSAGE(resp), BELLE_SIP_CONTACT);
     belle_sip_response_set_status_code(resp, 482);
     belle_sip_response_set_reason_phrase(resp, "Loop Detected");
 }
 
-void screenRetry(belle_sip_response_t* resp, int code)
+void screenRedirect(belle_sip_request_t* req, belle_sip_response_t* resp)
 {
     auto* msg = BELLE_SIP_MESSAGE(resp);
-    const char* callId = callIdOf(msg);
-    if (!callId)
-        return;
+    const std::string tag = fromTagOf(msg);
+    std::lock_guard l(g_mutex);
+    if (!tag.empty()) {
+        Chain& chain = entry(g_chains, tag);
+        if (chain.firstCallId.empty())
+            chain.firstCallId = callIdOf(msg);
+        if (mayFollow(chain.targets, req, resp))
+            return;
+    }
+    refuseRedirect(resp);
+}
+
+// A final response of a refreshed request: its redirects are bounded as an INVITE's, and its
+// Retry-After keeps the floor.
+void screenRefresh(belle_sip_request_t* req, belle_sip_response_t* resp, int code)
+{
+    auto* msg = BELLE_SIP_MESSAGE(resp);
+    const std::string callId = callIdOf(msg);
     std::lock_guard l(g_mutex);
     if (code < 300) {
-        g_failures.erase(callId);
+        g_refreshes.erase(callId);
         return;
     }
     if (code == 401 || code == 407) // a challenge is part of an ordinary registration
         return;
-    if (g_failures.size() >= MaxTracked && !g_failures.count(callId))
-        g_failures.erase(g_failures.begin());
-    int failures = ++g_failures[callId];
+    Refresh& refresh = entry(g_refreshes, callId);
+    if (code == 301 || code == 302) {
+        if (!mayFollow(refresh.targets, req, resp))
+            refuseRedirect(resp);
+        return;
+    }
     auto* retry = belle_sip_message_get_header_by_type(msg, belle_sip_header_retry_after_t);
-    int floor = retryFloorSeconds(failures);
+    int floor = retryFloorSeconds(++refresh.failures);
     if (retry && belle_sip_header_retry_after_get_retry_after(retry) < floor)
         belle_sip_header_retry_after_set_retry_after(retry, floor);
 }
@@ -148,12 +172,12 @@ void screenAnswer(belle_sip_request_t* req, belle_sip_response_t* resp)
     belle_sip_object_unref(address);
     // The library knows a redirected call by the Call-ID of its first INVITE.
     const std::string tag = fromTagOf(msg);
-    const char* callId = callIdOf(msg);
+    std::string callId = callIdOf(msg);
     std::lock_guard l(g_mutex);
     if (auto it = g_chains.find(tag); it != g_chains.end() && !it->second.firstCallId.empty())
-        callId = it->second.firstCallId.c_str();
-    if (g_screen.answeredWithoutContact && callId)
-        g_screen.answeredWithoutContact(g_screen.context, callId);
+        callId = it->second.firstCallId;
+    if (g_screen.answeredWithoutContact && !callId.empty())
+        g_screen.answeredWithoutContact(g_screen.context, callId.c_str());
 }
 
 void screen(belle_sip_client_transaction_t* t, belle_sip_response_t* resp)
@@ -170,7 +194,7 @@ void screen(belle_sip_client_transaction_t* t, belle_sip_response_t* resp)
         else if (code >= 200 && code < 300)
             screenAnswer(req, resp);
     } else if ((m == "REGISTER" || m == "PUBLISH" || m == "SUBSCRIBE") && code >= 200) {
-        screenRetry(resp, code);
+        screenRefresh(req, resp, code);
     }
 }
 
@@ -206,7 +230,7 @@ void setResponseScreen(const ResponseScreen& screen)
 {
     std::lock_guard l(g_mutex);
     g_screen = screen;
-    g_failures.clear();
+    g_refreshes.clear();
     g_chains.clear();
 }
 

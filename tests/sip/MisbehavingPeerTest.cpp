@@ -375,11 +375,13 @@ TEST_F(MisbehavingPeerTest, RegistrationRetriesKeepAGrowingFloor)
     struct Case {
         int code;
         const char* reason;
+        bool redirect; // a Contact naming the registrar itself instead of a Retry-After of 0
         std::chrono::seconds watch;
         size_t most; // REGISTERs at most within `watch`
     };
     // Floors of 5 s then 10 s: attempts at about 0, 5 and 15 s.
-    const Case cases[] = {{503, "Service Unavailable", 17s, 3}, {480, "Temporarily Unavailable", 7s, 2}};
+    const Case cases[] = {{503, "Service Unavailable", false, 17s, 3}, {480, "Temporarily Unavailable", false, 7s, 2},
+        {302, "Moved Temporarily", true, 7s, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         sip::destroy();
@@ -388,7 +390,8 @@ TEST_F(MisbehavingPeerTest, RegistrationRetriesKeepAGrowingFloor)
         m_peer.script([&](const Request& r) -> std::vector<std::string> {
             if (r.method != "REGISTER")
                 return {};
-            return {ScriptedPeer::response(r, c.code, c.reason, {"Retry-After: 0"})};
+            return {ScriptedPeer::response(r, c.code, c.reason,
+                {c.redirect ? "Contact: <sip:" + m_peer.address() + ">" : std::string("Retry-After: 0")})};
         });
         int acc = addAccount(false);
         ASSERT_NE(acc, sip::InvalidId);
@@ -412,32 +415,41 @@ TEST_F(MisbehavingPeerTest, RegistrationRetriesKeepAGrowingFloor)
 TEST_F(MisbehavingPeerTest, AnswerWithoutContactIsAcknowledgedAndEnded)
 {
     int acc = addAccount();
-    m_peer.script([](const Request& r) -> std::vector<std::string> {
-        if (r.method != "INVITE")
-            return {};
-        return {ScriptedPeer::response(r, 200, "OK", {}, sdp())};
-    });
-    int call = sip::InvalidId;
-    ASSERT_EQ(sip::callMakeCall(acc, "<" + m_peer.uri("1000") + ">", nullptr, &call), sip::Success);
-    std::string callId;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            auto invites = m_peer.received("INVITE");
-            if (!invites.empty())
-                callId = invites.front().callId;
-            return !invites.empty();
-        },
-        5s));
-    auto ofCall = [&](const std::string& method) {
-        auto all = m_peer.received(method);
-        return std::count_if(all.begin(), all.end(), [&](const Request& r) { return r.callId == callId; });
-    };
-    EXPECT_TRUE(waitFor([&] { return ofCall("ACK") > 0; }, 5s)) << "the answer was not acknowledged";
-    EXPECT_TRUE(waitFor([&] { return ofCall("BYE") > 0; }, 5s)) << "the call was not ended";
-    ASSERT_TRUE(waitFor([&] { return g_ends.statusOf(call) != -1; }, 5s)) << "the call did not end";
-    EXPECT_NE(g_ends.statusOf(call), 200);
-    EXPECT_FALSE(g_ends.wasConfirmed(call));
-    EXPECT_TRUE(waitFor([] { return sip::callGetCount() == 0; }, 5s));
+    // The answer comes to the first INVITE, or to the INVITE that follows a redirect (which has a
+    // Call-ID of its own).
+    for (bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "after a redirect" : "at once");
+        size_t before = m_peer.received("INVITE").size();
+        g_ends.clear();
+        m_peer.script([&](const Request& r) -> std::vector<std::string> {
+            if (r.method != "INVITE")
+                return {};
+            if (redirected && r.uri == m_peer.uri("1000"))
+                return {ScriptedPeer::response(r, 302, "Moved Temporarily", {"Contact: <" + m_peer.uri("2000") + ">"})};
+            return {ScriptedPeer::response(r, 200, "OK", {}, sdp())};
+        });
+        int call = sip::InvalidId;
+        ASSERT_EQ(sip::callMakeCall(acc, "<" + m_peer.uri("1000") + ">", nullptr, &call), sip::Success);
+        std::string callId; // of the INVITE answered
+        ASSERT_TRUE(waitFor(
+            [&] {
+                auto invites = m_peer.received("INVITE");
+                if (invites.size() > before + (redirected ? 1 : 0))
+                    callId = invites.back().callId;
+                return !callId.empty();
+            },
+            5s));
+        auto ofCall = [&](const std::string& method) {
+            auto all = m_peer.received(method);
+            return std::count_if(all.begin(), all.end(), [&](const Request& r) { return r.callId == callId; });
+        };
+        EXPECT_TRUE(waitFor([&] { return ofCall("ACK") > 0; }, 5s)) << "the answer was not acknowledged";
+        EXPECT_TRUE(waitFor([&] { return ofCall("BYE") > 0; }, 5s)) << "the call was not ended";
+        ASSERT_TRUE(waitFor([&] { return g_ends.statusOf(call) != -1; }, 5s)) << "the call did not end";
+        EXPECT_NE(g_ends.statusOf(call), 200);
+        EXPECT_FALSE(g_ends.wasConfirmed(call));
+        EXPECT_TRUE(waitFor([] { return sip::callGetCount() == 0; }, 5s));
+    }
     callGoesThrough(acc);
 }
 
