@@ -15,7 +15,7 @@
 //   raised to a floor that grows while the request keeps failing (retryFloorSeconds). Their
 //   301/302 were followed at once as well (a registrar redirecting to itself drew 12 000 REGISTERs
 //   in 7 s): bounded as an INVITE's; the refresher retries a 482 after its own delay (a minute).
-// - 2xx to an INVITE without a Contact: belle-sip cannot set the dialog's remote target, so the
+// - 2xx to a first INVITE without a Contact: belle-sip cannot set the dialog's remote target, so the
 //   answer was never acknowledged and the call stayed half set up until the hang-up button. The
 //   answer is given the request's URI as Contact, so that it is acknowledged, and the engine ends
 //   the call (answeredWithoutContact).
@@ -161,6 +161,10 @@ void screenAnswer(belle_sip_request_t* req, belle_sip_response_t* resp)
 {
     auto* msg = BELLE_SIP_MESSAGE(resp);
     if (belle_sip_message_get_header_by_type(msg, belle_sip_header_contact_t))
+        return;
+    // A re-INVITE's dialog has its remote target already.
+    auto* to = belle_sip_message_get_header_by_type(BELLE_SIP_MESSAGE(req), belle_sip_header_to_t);
+    if (!to || belle_sip_header_to_get_tag(to))
         return;
     belle_sip_uri_t* target = belle_sip_request_get_uri(req);
     if (!target)
