@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -306,7 +308,7 @@ TEST_F(MisbehavingPeerTest, RedirectsEndAfterAFewAndNeverRepeatATarget)
 {
     struct Case {
         const char* name;
-        // The redirect answering the n-th INVITE (n from 0) to `uri`; empty: none.
+        // What the peer answers to the call's n-th INVITE (n from 0).
         std::function<std::vector<std::string>(const ScriptedPeer&, const Request&, int n)> answer;
         size_t invites; // INVITEs the call sends in all
     };
