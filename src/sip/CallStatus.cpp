@@ -41,6 +41,8 @@ const char* statusText(int code)
         return "Request Timeout";
     case 480:
         return "Temporarily Unavailable";
+    case 482:
+        return "Loop Detected";
     case 486:
         return "Busy Here";
     case 487:
@@ -49,6 +51,8 @@ const char* statusText(int code)
         return "Not Acceptable Here";
     case 500:
         return "Server Internal Error";
+    case 502:
+        return "Bad Gateway";
     case 503:
         return "Service Unavailable";
     case 603:

@@ -69,8 +69,17 @@ void Engine::setState(int slot, InvState s, int code, const std::string& reason)
         cb.onCallState(slot, CallEvent{code, reason});
 }
 
+int Engine::slotOfCallId(const char* callId) const
+{
+    LinphoneCall* call = core && callId ? linphone_core_get_call_by_callid(core, callId) : nullptr;
+    return call ? slotOf(call) : InvalidId;
+}
+
 int Engine::endStatus(const CallSlot& c, LinphoneCall* call) const
 {
+    // An answer without a Contact was acknowledged and ended by the engine: a failed call.
+    if (c.answeredWithoutContact)
+        return 502;
     // An answered call ended as answered, whatever became of its BYE (a far end or a
     // softswitch gone answers it with 408 or 503, or never) or of its media.
     if (c.wasConnected)
@@ -126,6 +135,16 @@ void Engine::onCallStateChanged(LinphoneCall* call, LinphoneCallState st, const 
         setState(slot, InvState::Early, c.lastStatus, c.lastText);
         break;
     case LinphoneCallStateConnected:
+        if (c.answeredWithoutContact) {
+            // The ACK goes out once this callback returns; the BYE follows it.
+            worker.post([this, call = linphone_call_ref(call)] {
+                LinphoneCallState now = linphone_call_get_state(call);
+                if (now != LinphoneCallStateEnd && now != LinphoneCallStateError && now != LinphoneCallStateReleased)
+                    linphone_call_terminate(call);
+                linphone_call_unref(call);
+            });
+            break;
+        }
         if (!c.wasConnected) {
             c.wasConnected = true;
             c.connected = Clock::now();
@@ -137,6 +156,8 @@ void Engine::onCallStateChanged(LinphoneCall* call, LinphoneCallState st, const 
             setState(slot, InvState::Confirmed, 200, "OK");
         break;
     case LinphoneCallStateStreamsRunning:
+        if (c.answeredWithoutContact)
+            break;
         c.media = MediaStatus::Active;
         applyAudio(slot);
         if (cb.onCallMediaState)

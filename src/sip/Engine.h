@@ -47,6 +47,7 @@ struct CallSlot {
     bool micConnected = false; // sound device → call
     float txLevel = 1.0f, rxLevel = 1.0f;
     std::string localUri, remoteUri;
+    bool answeredWithoutContact = false; // its 2xx had no Contact: ended as soon as it is acknowledged
 };
 
 class Engine {
@@ -95,6 +96,7 @@ public:
     void setState(int slot, InvState s, int code = 0, const std::string& reason = {});
     int endStatus(const CallSlot& c, LinphoneCall* call) const;
     void onCallStateChanged(LinphoneCall* call, LinphoneCallState st, const char* msg);
+    int slotOfCallId(const char* callId) const;
 
     // ---- each call's audio (CallAudio.cpp) ----
     void applyAudio(int slot);

@@ -2,6 +2,7 @@
 #include "Callbacks.h"
 #include "Engine.h"
 #include "ParserGuard.h"
+#include "ResponseGuard.h"
 #include "Scratch.h"
 #include "SoundDevice.h"
 
@@ -132,6 +133,15 @@ Status init(const Config& cfg, const MediaConfig* mediaCfg)
                 return callId && linphone_core_get_call_by_callid(static_cast<LinphoneCore*>(core), callId) != nullptr;
             },
             e.core);
+        // The response guard tells the engine of an answer without a Contact (see ResponseGuard.cpp).
+        ResponseScreen screen;
+        screen.answeredWithoutContact = [](void* engine, const char* callId) {
+            Engine* self = static_cast<Engine*>(engine);
+            if (int slot = self->slotOfCallId(callId); slot != InvalidId)
+                self->calls[size_t(slot)].answeredWithoutContact = true;
+        };
+        screen.context = &e;
+        setResponseScreen(screen);
         e.cb = cfg.cb;
         e.cbs = linphone_factory_create_core_cbs(factory);
         linphone_core_cbs_set_user_data(e.cbs, &e);
@@ -244,6 +254,7 @@ Status shutDown(std::optional<milliseconds> bound)
                 linphone_core_stop(e->core);
                 linphone_core_remove_callbacks(e->core, e->cbs);
                 setCallLookup(nullptr, nullptr);
+                setResponseScreen({});
                 linphone_core_unref(e->core);
                 linphone_core_cbs_unref(e->cbs);
                 e->core = nullptr;

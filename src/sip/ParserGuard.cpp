@@ -52,6 +52,7 @@
 #include "ParserGuard.h"
 #include "Ports.h"
 #include "Relocations.h"
+#include "ResponseGuard.h"
 
 #include <belle-sip/belle-sip.h>
 #include <dlfcn.h>
@@ -391,7 +392,7 @@ std::string messageParserGuardProblem()
             break;
         }
     }
-    return {};
+    return responseGuardProblem();
 }
 
 bool messageParserGuarded() { return messageParserGuardProblem().empty(); }

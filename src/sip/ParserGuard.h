@@ -20,8 +20,9 @@ std::string parserGuardProblem();
 // holds the three start-line formats it guards. "" when so, else what is not.
 std::string startLineGuardProblem();
 
-// The module's side: libbellesip's relocations of its parser and of the provider's dispatch lead to
-// the module's guards. "" when so, else what is not.
+// The module's side: libbellesip's relocations of its parser, of the provider's dispatch and of the
+// client transactions' response notification (ResponseGuard.cpp) lead to the module's guards. ""
+// when so, else what is not.
 std::string messageParserGuardProblem();
 bool messageParserGuarded();
 
