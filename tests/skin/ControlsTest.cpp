@@ -197,9 +197,9 @@ TEST_F(SkinTest, MouseDownRaisesOnMouseDownForEveryButton)
     bg->SetPicture(bitmapOf({"....", "...."}));
     std::vector<TMouseButton> seen;
     bg->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int, int) { seen.push_back(b); };
-    for (TMouseButton b : {mbLeft, mbRight, mbMiddle})
+    for (TMouseButton b : {mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2})
         bg->MouseDown(b, 0, 1, 1);
-    EXPECT_EQ(seen, (std::vector<TMouseButton>{mbLeft, mbRight, mbMiddle}));
+    EXPECT_EQ(seen, (std::vector<TMouseButton>{mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2}));
 }
 
 TEST_F(SkinTest, DoTransPaintsWhatTheParentShowsBehindTheControl)
@@ -470,6 +470,42 @@ TEST_F(SkinTest, ClickComesOnlyFromALeftReleaseEndingAPress)
     b->MouseUp(mbLeft, 0, 5, 5);
     EXPECT_EQ(probe.clicks, 2);
     EXPECT_EQ(probe.downs, probe.ups);
+}
+
+TEST_F(SkinTest, OnlyTheLeftButtonPressesAndClicks)
+{
+    auto* b = new TssSkinButton(form);
+    b->SetParent(form);
+    b->SetSkin(stripOf(20, 10, 3));
+    form->Show();
+    QWidget* w = b->Widget();
+    const struct {
+        Qt::MouseButton qt;
+        TMouseButton expected;
+    } others[] = {{Qt::RightButton, mbRight}, {Qt::MiddleButton, mbMiddle}, {Qt::BackButton, mbExtra1},
+        {Qt::ForwardButton, mbExtra2}};
+    for (const auto& k : others) {
+        SCOPED_TRACE(int(k.qt));
+        int clicks = 0;
+        std::vector<TMouseButton> downs, ups;
+        b->OnClick = [&](TObject*) { ++clicks; };
+        b->OnMouseDown = [&](TObject*, TMouseButton mb, TShiftState, int, int) { downs.push_back(mb); };
+        b->OnMouseUp = [&](TObject*, TMouseButton mb, TShiftState, int, int) { ups.push_back(mb); };
+        // The inherited handling only: the events with that button, no pressed look, no click.
+        QTest::mousePress(w, k.qt, {}, QPoint(5, 5));
+        EXPECT_NE(b->Look(), 2);
+        QTest::mouseRelease(w, k.qt, {}, QPoint(5, 5));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(downs, std::vector<TMouseButton>{k.expected});
+        EXPECT_EQ(ups, std::vector<TMouseButton>{k.expected});
+        // A left press is not ended by another button's release.
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(w, k.qt, {}, QPoint(5, 5));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(b->Look(), 2);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(clicks, 1);
+    }
 }
 
 TEST_F(SkinTest, ModalResultIsSetBeforeOnClick)
