@@ -2,6 +2,7 @@
 # Sourced first by every script: strict mode, $root (the repository) and $build (the script's first
 # argument, default build/). Set $port before the testbed's functions; a run's files go into $work.
 
+# shellcheck shell=bash
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
