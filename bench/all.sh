@@ -3,9 +3,7 @@
 # with the ratio and the machine's load. With a second build folder (an older tree built with the
 # same bench drivers) each row also shows that build's figure, measured in the same run.
 # Usage: bench/all.sh [build dir] [before build dir]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 before=${2:-}
 out=$(mktemp -d /tmp/zuvi-bench-all-XXXXXX)
 trap 'rm -rf "$out"' EXIT

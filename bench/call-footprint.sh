@@ -2,12 +2,9 @@
 # RSS and CPU during a call of SECONDS (default 10) to the testbed's answering far end: the
 # program's forms (call placed with the call button, file audio) beside baresip making the same
 # call in the same run. Usage: bench/call-footprint.sh [build dir] [seconds]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 seconds=${2:-10}
 port=${ZUVI_BENCH_PORT:-5970}
-. "$root/bench/lib.sh"
 bench_build zuvi-call-bench zuvi-service-sim zuvi
 
 bench_work zuvi-call-bench

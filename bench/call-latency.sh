@@ -4,12 +4,9 @@
 # wire, INVITE to the 2xx's ACK (at kamailio) and INVITE to the answered state on the main
 # window; for baresip: console /dial to INVITE, and INVITE to ACK. Prints medians and ratios.
 # Usage: bench/call-latency.sh [build dir] [rounds]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 rounds=${2:-10}
 port=${ZUVI_BENCH_PORT:-5870}
-. "$root/bench/lib.sh"
 bench_build zuvi-call-bench zuvi-service-sim zuvi
 
 bench_work zuvi-call-bench

@@ -3,12 +3,9 @@
 # forms (logged in to the service simulator, registered at the testbed's kamailio) beside baresip
 # and linphonec (when installed) registered at the same kamailio, in the same run.
 # Usage: bench/idle-footprint.sh [build dir] [seconds]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 seconds=${2:-10}
 port=${ZUVI_BENCH_PORT:-6070}
-. "$root/bench/lib.sh"
 bench_build zuvi-call-bench zuvi-service-sim zuvi
 
 bench_work zuvi-idle

@@ -1,5 +1,11 @@
-# Benchmarks: set-up shared by the SIP and call benchmarks (testbed, service simulator, baresip).
-# Sourced by bench/*.sh once root, build and port are set; everything of a run goes into $work.
+# Benchmarks: the preamble and set-up shared by bench/*.sh (testbed, service simulator, baresip).
+# Sourced first by every script: strict mode, $root (the repository) and $build (the script's first
+# argument, default build/). Set $port before the testbed's functions; a run's files go into $work.
+
+# shellcheck shell=bash
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
 
 sim_pid=""
 ua_pid=""

@@ -2,12 +2,9 @@
 # Login to the main window with a long contact list: the login handler's time with CONTACTS
 # lines (default 48000) in the account's list beside the same login with an empty list, in the
 # same run. Usage: bench/login-contacts.sh [build dir] [contacts]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 contacts=${2:-48000}
 port=${ZUVI_BENCH_PORT:-6270}
-. "$root/bench/lib.sh"
 bench_build zuvi-call-bench zuvi-service-sim zuvi
 
 bench_work zuvi-login

@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # RSS and CPU of the SIP engine: libraries loaded, started and registered (idle), and in a call
 # with the testbed's answering far end. Usage: bench/sip-footprint.sh [build dir] [seconds]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 seconds=${2:-10}
 port=${ZUVI_BENCH_PORT:-6170}
-. "$root/bench/lib.sh"
 bench_build zuvi-sip-bench
 
 bench_work zuvi-sip-bench

@@ -3,12 +3,9 @@
 # engine and, in the same run, for baresip doing the same; prints medians and the ratio.
 # Times are taken from kamailio's log for both (first REGISTER to the 200 after the Digest
 # retry; INVITE to the ACK of the 2xx). Usage: bench/sip-latency.sh [build dir] [rounds]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 rounds=${2:-20}
 port=${ZUVI_BENCH_PORT:-5870}
-. "$root/bench/lib.sh"
 bench_build zuvi-sip-bench
 
 bench_work zuvi-sip-bench

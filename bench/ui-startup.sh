@@ -4,11 +4,8 @@
 # alternating; prints medians and the ratio. With ZUVI_BENCH_BEFORE set to an older build folder,
 # that build's program takes its turn in every round too.
 # Usage: bench/ui-startup.sh [build dir] [rounds]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+. "$(dirname "$0")/lib.sh"
 rounds=${2:-15}
-. "$root/bench/lib.sh"
 bench_build zuvi zuvi_resources zuvi_skins zuvi-service-sim zuvi-map-time zuvi-bare-window
 
 bench_work zuvi-ui-startup

@@ -150,6 +150,8 @@ void TForm2::LoadLoginSettings()
             const bool switching = Form1 && Form1->SwitchingAccount();
             if (CheckBox3->Checked() && !frxComboBox1->Text().isEmpty() && !MaskEdit1->Text().isEmpty() && !switching) {
                 Timer1->SetEnabled(true);
+                // At creation the form is not shown yet, so this only keeps it hidden; the login
+                // starts a second after it is shown.
                 Close();
             }
         } else {
@@ -199,6 +201,7 @@ void TForm2::Timer1Timer(TObject*)
         MessageBox(QStringLiteral("用户名必须是字母或数字"));
         return;
     }
+    // The name joins the list before the password is checked, and stays there when it fails.
     bool listed = false;
     TStrings* items = frxComboBox1->Items();
     for (int i = 0; i < items->Count() && !listed; ++i)
@@ -214,6 +217,7 @@ void TForm2::Timer1Timer(TObject*)
     Repaint();
 
     const client::LoginToken token = IdHTTP1->fetchToken(frxComboBox1->Text());
+    // A reply that is not JSON ends the login without a message, the login controls left hidden.
     if (token.outcome == client::LoginToken::Outcome::NotJson)
         return;
     if (token.outcome != client::LoginToken::Outcome::Token) {
@@ -233,6 +237,7 @@ void TForm2::Timer1Timer(TObject*)
     if (login.outcome == client::LoginResult::Outcome::NotJson)
         return;
     if (login.outcome == client::LoginResult::Outcome::Refused) {
+        // Not the end: a refused login still fetches the SIP credentials and registers them below.
         MessageBox(QStringLiteral("登录失败，请确认用户名密码正确并重试"));
         SetLoginControlsVisible(true);
     } else {

@@ -1,7 +1,6 @@
 // Skin controls: bitmap-strip buttons (normal, pointer over, pressed, disabled) and the linked button.
 #include "skin/SSButton.h"
 
-#include "platform/os/Exception.h"
 #include "platform/ui/Forms.h"
 #include "skin/Sspublic.h"
 
@@ -23,6 +22,17 @@ TssCustomButton::TssCustomButton(TComponent* AOwner)
         w->setAttribute(Qt::WA_NoSystemBackground);
         w->setFocusPolicy(Qt::NoFocus); // no keyboard operation
     }
+}
+
+TssCustomButton::~TssCustomButton() { SetAction(nullptr); }
+
+void TssCustomButton::SetAction(ui::TBasicAction* value)
+{
+    if (m_Action)
+        m_Action->RemoveReference(&m_Action);
+    m_Action = value;
+    if (m_Action)
+        m_Action->AddReference(&m_Action);
 }
 
 void TssCustomButton::SetMask(bool value)
@@ -104,7 +114,12 @@ void TssCustomButton::Click()
         return;
     if (ui::TCustomForm* form = GetParentForm())
         form->SetModalResult(m_ModalResult);
-    TCustomControl::Click();
+    if (OnClick && m_Action && !m_Action->ExecutesWith(OnClick))
+        OnClick(this);
+    else if (m_Action)
+        m_Action->Execute();
+    else if (OnClick)
+        OnClick(this);
 }
 
 int TssCustomButton::Look() const
@@ -307,8 +322,9 @@ void TssLinkButton::link(TssLinkButton* target)
 void TssLinkButton::SetLinkButton(TssLinkButton* value)
 {
     if (value && value->m_ButtonToLink == this) {
+        ui::MessageBox(QStringLiteral("ButtonToLink 属性不能循环指定！ "), QString(), ui::MB_OK | ui::MB_ICONERROR);
         link(nullptr);
-        throw zuvi::Exception(QStringLiteral("ButtonToLink 属性不能循环指定！ "));
+        return;
     }
     link(value);
 }

@@ -1,6 +1,7 @@
 // Skin controls: bitmap-strip buttons (normal, pointer over, pressed, disabled) and the linked button.
 #pragma once
 
+#include "platform/ui/Components.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 
@@ -23,6 +24,7 @@ using ui::TShiftState;
 class TssCustomButton : public ui::TCustomControl {
 public:
     explicit TssCustomButton(TComponent* AOwner);
+    ~TssCustomButton() override;
     QString ClassName() const override { return QStringLiteral("TssCustomButton"); }
 
     bool Mask() const { return m_Mask; }
@@ -31,6 +33,9 @@ public:
     void SetMaskColor(TColor value);
     TModalResult ModalResult() const { return m_ModalResult; }
     void SetModalResult(TModalResult value) { m_ModalResult = value; }
+    // The linked action (none by default); the link is cleared when the action is destroyed.
+    ui::TBasicAction* Action() const { return m_Action; }
+    void SetAction(ui::TBasicAction* value);
 
     void SetEnabled(bool value) override;
 
@@ -40,7 +45,8 @@ public:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
-    // Delivers OnClick only for the left-button release that ends a press on the button.
+    // Only for the left-button release that ends a press on the button: the form's ModalResult,
+    // then OnClick, or the linked action when OnClick is unassigned or is the action's own handler.
     void Click() override;
 
     // The look now shown, for inspection: 0 normal, 1 pointer over, 2 pressed, 3 disabled.
@@ -67,6 +73,7 @@ protected:
     bool m_MouseIn = false;
     bool m_MouseDown = false;
     bool m_MouseUp = false;
+    ui::TBasicAction* m_Action = nullptr;
 };
 
 // A button showing one frame of a horizontal strip of DivNum (1 to 4) equal frames.
@@ -112,8 +119,8 @@ public:
     QString ClassName() const override { return QStringLiteral("TssLinkButton"); }
 
     TssLinkButton* ButtonToLink() const { return m_ButtonToLink; }
-    // nullptr clears the link. Linking to a button that links back is refused: this button
-    // is left unlinked and zuvi::Exception("ButtonToLink 属性不能循环指定！ ") is thrown.
+    // nullptr clears the link. Linking to a button that links back is refused: an error box
+    // says so, this button is left unlinked and the caller goes on.
     void SetLinkButton(TssLinkButton* value);
 
     void MouseEnter() override;

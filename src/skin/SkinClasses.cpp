@@ -40,7 +40,15 @@ void RegisterSkinClasses()
     // DivNum, Mask and MaskColor stored after it go through their setters.
     ui::RegisterClass<TssSkinButton>("TssSkinButton", "TssCustomButton")
         .property("Skin", [](TssSkinButton& b, const LayoutValue& v) { b.Skin()->LoadFromFile(v.toPath()); })
-        .property("DivNum", [](TssSkinButton& b, const LayoutValue& v) { b.SetDivNum(v.toInt()); });
+        .property("DivNum", [](TssSkinButton& b, const LayoutValue& v) { b.SetDivNum(v.toInt()); })
+        .property("Action", [](TssSkinButton& b, const LayoutValue& v) {
+            v.toComponent([&b, v](ui::TComponent* c) {
+                auto* action = dynamic_cast<ui::TBasicAction*>(c);
+                if (!action)
+                    v.fail(QStringLiteral("not a TBasicAction"));
+                b.SetAction(action);
+            });
+        });
 
     ui::RegisterClass<TssLinkButton>("TssLinkButton", "TssSkinButton")
         .property("ButtonToLink", [](TssLinkButton& b, const LayoutValue& v) {

@@ -2,6 +2,7 @@
 // No QProcess here: its child shares the parent's memory until exec, which blinds ThreadSanitizer
 // in the parent, and this suite is the one that runs under it.
 #include "FormSuite.h"
+#include "FormTestMain.h"
 #include "LargeAddressBook.h"
 #include "SimProcess.h"
 #include "TempHome.h"
@@ -451,4 +452,4 @@ TEST_F(RestoreTest, DialogButtonsAndNoticePictures)
 
 } // namespace
 
-int main(int argc, char** argv) { return zuvi::test::RunFormSuite(argc, argv); }
+int main(int argc, char** argv) { return FormTestMain(argc, argv); }

@@ -1,5 +1,6 @@
 // Contact add and edit dialogs, in process, logged in against the service simulator: the lists,
 // the file "contact", and the upload as the service receives it, byte for byte.
+#include "FormTestMain.h"
 #include "LoginHarness.h"
 
 #include "client/AddContactDialog.h"
@@ -464,12 +465,4 @@ TEST_F(ContactDialogs, UnwritableContactFileIsReportedAndNothingIsSent)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    TApplication app(argc, argv);
-    SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return FormTestMain(argc, argv); }

@@ -1,4 +1,4 @@
-// In-process form suites: running the forms' events while waiting, and the suite's main routine.
+// In-process form suites: running the forms' events while waiting (the main routine is FormTestMain.h's).
 #pragma once
 
 #include "platform/ui/Forms.h"
@@ -26,18 +26,6 @@ inline bool pumpUntil(const std::function<bool()>& done, int ms = 30000)
         QThread::msleep(5);
     }
     return done();
-}
-
-// One application object (offscreen unless QT_QPA_PLATFORM says otherwise) and the build's
-// resources for every test of the suite.
-inline int RunFormSuite(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::TApplication app(argc, argv);
-    ui::SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
-    return RUN_ALL_TESTS();
 }
 
 } // namespace zuvi::test

@@ -21,10 +21,12 @@
 #include "skin/SSButton.h"
 #include "skin/SSForm.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,44 @@ TEST_F(FrameTest, DialogOkWithTrayChoiceHidesMainWindowOnly)
     EXPECT_FALSE(Application->Terminated());
     endRun();
     EXPECT_EQ(os::IniFile(os::dataFolder() + "exit.ini").readString("item1", "exit", "-"), "0");
+}
+
+// A press and release of one mouse button at p, as the window system delivers them.
+void clickWith(QWidget* w, Qt::MouseButton button, QPoint p)
+{
+    const QPointF at(p), global(w->mapToGlobal(p));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// The middle, right and side (back, forward) buttons click neither a link nor the close choice's
+// buttons; the left one does.
+TEST_F(FrameTest, OnlyTheLeftButtonClicksLinksAndDialogButtons)
+{
+    TTrayIcon::SetAreaAvailableForTests(true);
+    startRun();
+    Form2->Hide();
+    Form1->Show();
+    const Qt::MouseButton others[] = {Qt::MiddleButton, Qt::RightButton, Qt::BackButton, Qt::ForwardButton};
+    for (Qt::MouseButton b : others)
+        clickWith(Form1->Label11->Widget(), b, QPoint(2, 2));
+    EXPECT_EQ(readAll(dir + "/urls.log"), "<missing>");
+    clickWith(Form1->Label11->Widget(), Qt::LeftButton, QPoint(2, 2));
+    EXPECT_EQ(readAll(dir + "/urls.log"), "http://127.0.0.1:9/pay.html\n");
+
+    Form1->ssSkinButton2Click(Form1->ssSkinButton2);
+    ASSERT_TRUE(Form4->Visible());
+    for (Qt::MouseButton b : others) {
+        clickWith(Form4->ssSkinButton1->Widget(), b, QPoint(5, 5));
+        EXPECT_TRUE(Form4->Visible()) << int(b);
+        EXPECT_TRUE(Form1->Visible()) << int(b);
+    }
+    clickWith(Form4->ssSkinButton1->Widget(), Qt::LeftButton, QPoint(5, 5));
+    EXPECT_FALSE(Form4->Visible());
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_FALSE(Application->Terminated());
 }
 
 // On a desktop without a notification area nothing could show a hidden main window again: each

@@ -1,5 +1,6 @@
 // Login-status notice: display time, reachability poll and tray pictures, against the service simulator.
 #include "FormSuite.h"
+#include "FormTestMain.h"
 #include "LoginHarness.h"
 
 #include "client/ProgramForms.h"
@@ -181,4 +182,4 @@ TEST_F(NoticeTest, ShownNoticeHidesThenPollsEverySecond)
 
 } // namespace
 
-int main(int argc, char** argv) { return zuvi::test::RunFormSuite(argc, argv); }
+int main(int argc, char** argv) { return FormTestMain(argc, argv); }

@@ -1,4 +1,5 @@
 // Update dialog of the main menu: a check on each showing, buttons only ever hidden, English download errors.
+#include "FormTestMain.h"
 #include "UpdateHarness.h"
 
 #include "client/ProgramForms.h"
@@ -116,12 +117,4 @@ TEST_F(UpdateDialogTest, UpdateOfferedAndItsFailedDownloads)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    TApplication app(argc, argv);
-    SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return FormTestMain(argc, argv); }

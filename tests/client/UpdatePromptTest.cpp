@@ -1,4 +1,5 @@
 // Start-up update prompt: the check at its creation, its buttons, failed downloads, the way on to the login form.
+#include "FormTestMain.h"
 #include "UpdateHarness.h"
 
 #include "client/ProgramForms.h"
@@ -168,12 +169,4 @@ TEST_F(UpdatePromptTest, CloseButtonShowsTheLoginFormModally)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    TApplication app(argc, argv);
-    SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return FormTestMain(argc, argv); }

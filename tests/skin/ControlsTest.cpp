@@ -1,6 +1,7 @@
 // Skin controls: region helpers, the form background and the skinned and linked buttons.
 
 #include "platform/os/Exception.h"
+#include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/StdCtrls.h"
@@ -10,7 +11,10 @@
 #include "skin/Sspublic.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -197,9 +201,9 @@ TEST_F(SkinTest, MouseDownRaisesOnMouseDownForEveryButton)
     bg->SetPicture(bitmapOf({"....", "...."}));
     std::vector<TMouseButton> seen;
     bg->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int, int) { seen.push_back(b); };
-    for (TMouseButton b : {mbLeft, mbRight, mbMiddle})
+    for (TMouseButton b : {mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2})
         bg->MouseDown(b, 0, 1, 1);
-    EXPECT_EQ(seen, (std::vector<TMouseButton>{mbLeft, mbRight, mbMiddle}));
+    EXPECT_EQ(seen, (std::vector<TMouseButton>{mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2}));
 }
 
 TEST_F(SkinTest, DoTransPaintsWhatTheParentShowsBehindTheControl)
@@ -472,6 +476,42 @@ TEST_F(SkinTest, ClickComesOnlyFromALeftReleaseEndingAPress)
     EXPECT_EQ(probe.downs, probe.ups);
 }
 
+TEST_F(SkinTest, OnlyTheLeftButtonPressesAndClicks)
+{
+    auto* b = new TssSkinButton(form);
+    b->SetParent(form);
+    b->SetSkin(stripOf(20, 10, 3));
+    form->Show();
+    QWidget* w = b->Widget();
+    const struct {
+        Qt::MouseButton qt;
+        TMouseButton expected;
+    } others[] = {{Qt::RightButton, mbRight}, {Qt::MiddleButton, mbMiddle}, {Qt::BackButton, mbExtra1},
+        {Qt::ForwardButton, mbExtra2}};
+    for (const auto& k : others) {
+        SCOPED_TRACE(int(k.qt));
+        int clicks = 0;
+        std::vector<TMouseButton> downs, ups;
+        b->OnClick = [&](TObject*) { ++clicks; };
+        b->OnMouseDown = [&](TObject*, TMouseButton mb, TShiftState, int, int) { downs.push_back(mb); };
+        b->OnMouseUp = [&](TObject*, TMouseButton mb, TShiftState, int, int) { ups.push_back(mb); };
+        // The inherited handling only: the events with that button, no pressed look, no click.
+        QTest::mousePress(w, k.qt, {}, QPoint(5, 5));
+        EXPECT_NE(b->Look(), 2);
+        QTest::mouseRelease(w, k.qt, {}, QPoint(5, 5));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(downs, std::vector<TMouseButton>{k.expected});
+        EXPECT_EQ(ups, std::vector<TMouseButton>{k.expected});
+        // A left press is not ended by another button's release.
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(w, k.qt, {}, QPoint(5, 5));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(b->Look(), 2);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(clicks, 1);
+    }
+}
+
 TEST_F(SkinTest, ModalResultIsSetBeforeOnClick)
 {
     auto* b = new TssSkinButton(form);
@@ -518,21 +558,156 @@ TEST_F(SkinTest, EnterAndLeaveRaiseEventsAfterTheLookChanged)
 
 // ---- linked buttons -----------------------------------------------------------------
 
-TEST_F(SkinTest, LinkCycleOfTwoIsRefused)
+// What a message box showed, read while it is up; then its OK button is pressed.
+struct BoxSeen {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QAbstractButton*>::size_type buttons = 0;
+    bool okButton = false;
+};
+
+// Watches for the next message box and acknowledges it with its OK button.
+void acknowledgeNextBox(std::vector<BoxSeen>& seen)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen.push_back({box->text(), box->icon(), box->buttons().size(), box->button(QMessageBox::Ok) != nullptr});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+    });
+    timer->start();
+}
+
+TEST_F(SkinTest, LinkCycleOfTwoIsRefusedWithAnErrorBoxAndTheCallerGoesOn)
 {
     auto* a = new TssLinkButton(form);
     auto* b = new TssLinkButton(form);
+    auto* c = new TssLinkButton(form);
     a->SetLinkButton(b);
-    try {
+    b->SetLinkButton(c);
+    std::vector<BoxSeen> seen;
+    acknowledgeNextBox(seen);
+    bool wentOn = false;
+    EXPECT_NO_THROW({
         b->SetLinkButton(a);
-        FAIL() << "no exception";
-    } catch (const zuvi::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ButtonToLink 属性不能循环指定！ "));
-    }
+        wentOn = true;
+    });
+    EXPECT_TRUE(wentOn);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("ButtonToLink 属性不能循环指定！ "));
+    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(seen[0].buttons, 1);
+    EXPECT_TRUE(seen[0].okButton);
+    // This button's earlier link is cleared too; the other keeps its own.
     EXPECT_EQ(b->ButtonToLink(), nullptr);
     EXPECT_EQ(a->ButtonToLink(), b);
     a->SetLinkButton(nullptr);
     EXPECT_EQ(a->ButtonToLink(), nullptr);
+    b->SetLinkButton(a); // no longer a cycle: no box
+    EXPECT_EQ(b->ButtonToLink(), a);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// A cycle met while a layout loads is refused the same way, and the form is still built.
+TEST_F(SkinTest, LinkCycleInALayoutStillBuildsTheForm)
+{
+    std::vector<BoxSeen> seen;
+    acknowledgeNextBox(seen);
+    TForm* loaded = CreateForm<TForm>(nullptr, nullptr);
+    EXPECT_NO_THROW(LoadFormLayoutText(loaded, QStringLiteral(R"(
+TForm Links {
+  TssLinkButton A {
+    ButtonToLink: B
+  }
+  TssLinkButton B {
+    ButtonToLink: A
+  }
+}
+)"),
+        "links.layout", FormBinding()));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("ButtonToLink 属性不能循环指定！ "));
+    auto* a = dynamic_cast<TssLinkButton*>(loaded->FindComponent(QStringLiteral("A")));
+    auto* b = dynamic_cast<TssLinkButton*>(loaded->FindComponent(QStringLiteral("B")));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ((a->ButtonToLink() == nullptr) + (b->ButtonToLink() == nullptr), 1);
+    loaded->Free();
+}
+
+void plainHandler(TObject* sender);
+std::vector<TObject*> g_plainSenders;
+void plainHandler(TObject* sender) { g_plainSenders.push_back(sender); }
+
+// The click rule's last step with a linked action, through real left clicks.
+TEST_F(SkinTest, ClickRunsOnClickOrTheLinkedAction)
+{
+    auto* b = new TssSkinButton(form);
+    b->SetParent(form);
+    b->SetSkin(stripOf(20, 10, 3));
+    form->Show();
+    auto* action = new TBasicAction(form);
+    std::vector<TObject*> ownSenders, actionSenders;
+    const TNotifyEvent own = [&](TObject* s) { ownSenders.push_back(s); };
+    const TNotifyEvent other = [&](TObject* s) { actionSenders.push_back(s); };
+    const struct {
+        const char* what;
+        bool onClick;
+        bool linked;
+        TNotifyEvent execute;
+        int ownCalls; // OnClick, with the button as sender
+        int actionCalls; // the action's handler, with the action as sender
+    } cases[] = {
+        {"OnClick alone", true, false, nullptr, 1, 0},
+        {"action alone", false, true, other, 0, 1},
+        {"OnClick and an action with another handler", true, true, other, 1, 0},
+        {"action without a handler", false, true, nullptr, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ownSenders.clear();
+        actionSenders.clear();
+        b->OnClick = k.onClick ? own : nullptr;
+        action->OnExecute = k.execute;
+        b->SetAction(k.linked ? action : nullptr);
+        QTest::mouseClick(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(ownSenders, std::vector<TObject*>(std::size_t(k.ownCalls), b));
+        EXPECT_EQ(actionSenders, std::vector<TObject*>(std::size_t(k.actionCalls), action));
+        // Other buttons never reach the action.
+        QTest::mouseClick(b->Widget(), Qt::BackButton, {}, QPoint(5, 5));
+        EXPECT_EQ(int(ownSenders.size() + actionSenders.size()), k.ownCalls + k.actionCalls);
+    }
+
+    // OnClick that is the action's own handler: the action is executed, with itself as sender.
+    g_plainSenders.clear();
+    b->OnClick = plainHandler;
+    action->OnExecute = plainHandler;
+    b->SetAction(action);
+    QTest::mouseClick(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(g_plainSenders, std::vector<TObject*>{action});
+
+    // The form's ModalResult is written before the action runs.
+    b->SetModalResult(mrOk);
+    form->SetModalResult(mrNone);
+    b->OnClick = nullptr;
+    TModalResult seenResult = -1;
+    action->OnExecute = [&](TObject*) { seenResult = form->ModalResult(); };
+    QTest::mouseClick(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(seenResult, mrOk);
+    form->SetModalResult(mrNone);
+
+    // A destroyed action leaves no link behind.
+    action->Free();
+    EXPECT_EQ(b->Action(), nullptr);
+    b->OnClick = own;
+    ownSenders.clear();
+    QTest::mouseClick(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(ownSenders, std::vector<TObject*>{b});
 }
 
 TEST_F(SkinTest, EnterAndLeavePassAlongTheChainAndEnd)

@@ -237,6 +237,15 @@ public:
     void log(const httplib::Request& req, const std::string& contentType);
 
 private:
+    // One API action (the "r" parameter without "Pc/"): its reply body. An action that scrambles
+    // its replies says so; its handler may still answer in plain (scrambled := false).
+    struct ApiAction {
+        bool scrambles = false;
+        std::string (*reply)(Service& s, const httplib::Request& req, const std::string& contentType,
+            const std::optional<Fault>& fault, bool& scrambled);
+    };
+    static const std::map<std::string, ApiAction>& apiActions();
+
     std::optional<Fault> takeFault(const std::string& action);
     Account* account(const std::string& phone);
     void chargeCall(Account& acc);
@@ -518,6 +527,60 @@ std::string Service::restoreAddresBook(const httplib::Request& req)
     return print(o);
 }
 
+const std::map<std::string, Service::ApiAction>& Service::apiActions()
+{
+    using Req = httplib::Request;
+    using F = std::optional<Fault>;
+    static const std::map<std::string, ApiAction> actions = {
+        {"RandCode", {false, [](Service& s, const Req&, const std::string&, const F&, bool&) { return s.randCode(); }}},
+        {"Login",
+            {false, [](Service& s, const Req& req, const std::string&, const F&, bool&) { return s.login(req); }}},
+        {"CheckPM",
+            {true,
+                [](Service& s, const Req& req, const std::string&, const F& fault, bool& scrambled) {
+                    return s.credentials(req, true, fault && fault->mode == "plain", scrambled);
+                }}},
+        {"CreatePM",
+            {true,
+                [](Service& s, const Req& req, const std::string&, const F& fault, bool& scrambled) {
+                    return s.credentials(req, false, fault && fault->mode == "plain", scrambled);
+                }}},
+        {"Logout",
+            {false,
+                [](Service& s, const Req& req, const std::string&, const F&, bool&) {
+                    s.m_sessions.erase({req.get_param_value("Phone"), req.get_param_value("Hamc")});
+                    return std::string("{\"ret\":0}");
+                }}},
+        {"Keepalived",
+            {false,
+                [](Service& s, const Req& req, const std::string&, const F&, bool&) {
+                    return s.loggedIn(req.get_param_value("Phone"), req.get_param_value("Hamc"))
+                        ? std::string("{\"ret\":0}")
+                        : refusal(1, "未登录");
+                }}},
+        {"Activity",
+            {false, [](Service& s, const Req& req, const std::string&, const F&, bool&) { return s.activity(req); }}},
+        {"softversion",
+            {false,
+                [](Service& s, const Req&, const std::string&, const F&, bool&) {
+                    cJSON* o = cJSON_CreateObject();
+                    cJSON_AddStringToObject(o, "u", s.m_options.updateUrl.c_str());
+                    return print(o);
+                }}},
+        {"UpAddresBook",
+            {false,
+                [](Service& s, const Req& req, const std::string& contentType, const F&, bool&) {
+                    return s.upAddresBook(req, contentType);
+                }}},
+        {"RestoreAddresBook",
+            {false,
+                [](Service& s, const Req& req, const std::string&, const F&, bool&) {
+                    return sim::scriptedRestoreReply().value_or(s.restoreAddresBook(req));
+                }}},
+    };
+    return actions;
+}
+
 void Service::handleApi(const httplib::Request& req, httplib::Response& res, const std::string& contentType)
 {
     std::string r = req.get_param_value("r");
@@ -563,7 +626,9 @@ void Service::handleApi(const httplib::Request& req, httplib::Response& res, con
             return;
         }
     }
-    const bool scrambledAction = action == "CheckPM" || action == "CreatePM";
+    const auto& actions = apiActions();
+    const auto it = actions.find(action);
+    const bool scrambledAction = it != actions.end() && it->second.scrambles;
     std::string body;
     bool scrambled = false;
     if (fault && fault->mode == "refuse") {
@@ -572,28 +637,8 @@ void Service::handleApi(const httplib::Request& req, httplib::Response& res, con
     } else if (fault && fault->mode == "noret") {
         body = "{\"msg\":\"no status\"}";
         scrambled = scrambledAction;
-    } else if (action == "RandCode") {
-        body = randCode();
-    } else if (action == "Login") {
-        body = login(req);
-    } else if (scrambledAction) {
-        body = credentials(req, action == "CheckPM", fault && fault->mode == "plain", scrambled);
-    } else if (action == "Logout") {
-        m_sessions.erase({req.get_param_value("Phone"), req.get_param_value("Hamc")});
-        body = "{\"ret\":0}";
-    } else if (action == "Keepalived") {
-        body = loggedIn(req.get_param_value("Phone"), req.get_param_value("Hamc")) ? "{\"ret\":0}"
-                                                                                   : refusal(1, "未登录");
-    } else if (action == "Activity") {
-        body = activity(req);
-    } else if (action == "softversion") {
-        cJSON* o = cJSON_CreateObject();
-        cJSON_AddStringToObject(o, "u", m_options.updateUrl.c_str());
-        body = print(o);
-    } else if (action == "UpAddresBook") {
-        body = upAddresBook(req, contentType);
-    } else if (action == "RestoreAddresBook") {
-        body = sim::scriptedRestoreReply().value_or(restoreAddresBook(req));
+    } else if (it != actions.end()) {
+        body = it->second.reply(*this, req, contentType, fault, scrambled);
     } else {
         res.status = 404;
         res.set_content("<html><body>404 Not Found</body></html>", "text/html");

@@ -60,6 +60,7 @@ PhoneAccount checkPhoneAccount(
     if (plain.isJson()) {
         if (rules.plainReplyCreates || plain.ret() != 0)
             return outcome(Outcome::CreateAccount);
+        // A plain "ret" 0 carries no credentials this reader takes: nothing is asked further.
         return outcome(Outcome::KeepOld);
     }
     const net::Reply r = unscrambleCredentials(*body);

@@ -15,6 +15,41 @@
 
 namespace zuvi::ui {
 
+// ---- TBasicAction ----
+
+TBasicAction::TBasicAction(TComponent* AOwner)
+    : TComponent(AOwner)
+{ }
+
+TBasicAction::~TBasicAction()
+{
+    for (TBasicAction** ref : m_references)
+        *ref = nullptr;
+}
+
+bool TBasicAction::Execute()
+{
+    if (!OnExecute)
+        return false;
+    OnExecute(this);
+    return true;
+}
+
+bool TBasicAction::ExecutesWith(const TNotifyEvent& handler) const
+{
+    using Plain = void (*)(TObject*);
+    const Plain* a = OnExecute.target<Plain>();
+    const Plain* b = handler.target<Plain>();
+    return a && b && *a == *b;
+}
+
+void TBasicAction::AddReference(TBasicAction** ref) { m_references.push_back(ref); }
+
+void TBasicAction::RemoveReference(TBasicAction** ref)
+{
+    m_references.erase(std::remove(m_references.begin(), m_references.end(), ref), m_references.end());
+}
+
 // ---- TMenuItem ----
 
 TMenuItem::TMenuItem(TComponent* AOwner)

@@ -1,4 +1,4 @@
-// Desktop UI layer: non-visual components: pop-up menus, timers, picture lists, tray icon.
+// Desktop UI layer: non-visual components: pop-up menus, timers, picture lists, tray icon, actions.
 #pragma once
 
 #include "Classes.h"
@@ -15,6 +15,28 @@ class QTimer;
 class QSystemTrayIcon;
 
 namespace zuvi::ui {
+
+// A command that controls can be linked to (their Action): executing it raises OnExecute with
+// the action as sender.
+class TBasicAction : public TComponent {
+public:
+    explicit TBasicAction(TComponent* AOwner);
+    ~TBasicAction() override;
+    QString ClassName() const override { return QStringLiteral("TBasicAction"); }
+
+    TNotifyEvent OnExecute;
+    // Raises OnExecute; false when none is assigned.
+    virtual bool Execute();
+    // Whether handler is OnExecute's own function (known only where both are plain functions).
+    bool ExecutesWith(const TNotifyEvent& handler) const;
+
+    // A reference to this action that is set to nullptr when the action is destroyed.
+    void AddReference(TBasicAction** ref);
+    void RemoveReference(TBasicAction** ref);
+
+private:
+    std::vector<TBasicAction**> m_references;
+};
 
 // Menu item; the caption "-" makes a separator.
 class TMenuItem : public TComponent {

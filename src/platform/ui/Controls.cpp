@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 namespace zuvi::ui {
 
@@ -124,15 +125,22 @@ WORD VirtualKeyFromQt(int key, bool keypad)
     }
 }
 
-static TMouseButton buttonOf(Qt::MouseButton b)
+// The control's button for a Qt button; none for a button the controls have no name for.
+static std::optional<TMouseButton> buttonOf(Qt::MouseButton b)
 {
     switch (b) {
+    case Qt::LeftButton:
+        return mbLeft;
     case Qt::RightButton:
         return mbRight;
     case Qt::MiddleButton:
         return mbMiddle;
+    case Qt::BackButton:
+        return mbExtra1;
+    case Qt::ForwardButton:
+        return mbExtra2;
     default:
-        return mbLeft;
+        return std::nullopt;
     }
 }
 
@@ -154,7 +162,10 @@ bool ControlBridge::eventFilter(QObject* obj, QEvent* ev)
         if (ev->type() == QEvent::MouseMove) {
             Guard([&] { c->MouseMove(shift, p.x(), p.y()); });
         } else if (ev->type() == QEvent::MouseButtonRelease) {
-            TMouseButton b = buttonOf(me->button());
+            const std::optional<TMouseButton> ob = buttonOf(me->button());
+            if (!ob)
+                return false;
+            const TMouseButton b = *ob;
             bool click = c->m_clickOnRelease && b == mbLeft && c->m_leftPressed
                 && QRect(0, 0, c->Width(), c->Height()).contains(p);
             if (b == mbLeft)
@@ -163,8 +174,11 @@ bool ControlBridge::eventFilter(QObject* obj, QEvent* ev)
                 Guard([&] { c->Click(); });
             Guard([&] { c->MouseUp(b, shift, p.x(), p.y()); });
         } else {
+            const std::optional<TMouseButton> ob = buttonOf(me->button());
+            if (!ob)
+                return false;
+            const TMouseButton b = *ob;
             g_lastPressGlobal = me->globalPosition().toPoint();
-            TMouseButton b = buttonOf(me->button());
             // The release after a double click gives no click.
             if (b == mbLeft)
                 c->m_leftPressed = ev->type() == QEvent::MouseButtonPress;

@@ -64,7 +64,8 @@ struct TRect {
 inline TRect Rect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
 inline TPoint Point(int x, int y) { return TPoint{x, y}; }
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+// mbExtra1 and mbExtra2 are the side buttons (back and forward).
+enum class TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
 using enum TMouseButton;
 
 // Shift state as a bit set.

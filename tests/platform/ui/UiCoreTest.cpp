@@ -939,6 +939,42 @@ TEST(UiForm, TopMostKeepsAVisibleFormShownWithItsRegion)
     form.Hide();
 }
 
+TEST(UiMouse, OnlyTheLeftButtonClicksLabelsAndImages)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 100, 100);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 40, 20);
+    auto* img = new TImage(&form);
+    img->SetParent(&form);
+    img->SetBounds(10, 40, 40, 40);
+    form.Show();
+    pump(10);
+    const struct {
+        Qt::MouseButton qt;
+        TMouseButton expected;
+        bool clicks;
+    } cases[] = {{Qt::LeftButton, mbLeft, true}, {Qt::RightButton, mbRight, false}, {Qt::MiddleButton, mbMiddle, false},
+        {Qt::BackButton, mbExtra1, false}, {Qt::ForwardButton, mbExtra2, false}};
+    for (TControl* c : {static_cast<TControl*>(label), static_cast<TControl*>(img)}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << c->ClassName().toStdString() << " button " << int(k.qt));
+            int clicks = 0;
+            std::vector<TMouseButton> downs, ups;
+            c->OnClick = [&](TObject*) { ++clicks; };
+            c->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int, int) { downs.push_back(b); };
+            c->OnMouseUp = [&](TObject*, TMouseButton b, TShiftState, int, int) { ups.push_back(b); };
+            QTest::mouseClick(c->Widget(), k.qt, {}, QPoint(5, 5));
+            EXPECT_EQ(clicks, k.clicks ? 1 : 0);
+            EXPECT_EQ(downs, std::vector<TMouseButton>{k.expected});
+            EXPECT_EQ(ups, std::vector<TMouseButton>{k.expected});
+        }
+    }
+    form.Hide();
+}
+
 TEST(UiMouse, GraphicControlClickOnReleaseInsideAndDoubleClick)
 {
     TForm form(nullptr);
