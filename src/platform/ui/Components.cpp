@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -108,8 +109,29 @@ TPopupMenu::~TPopupMenu()
 
 void TPopupMenu::LoadChild(TComponent* child) { m_root.LoadChild(child); }
 
+// Drops the presses and releases of buttons other than the left and the right one, with which
+// Qt would choose a menu item too.
+class MenuButtonFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* ev) override
+    {
+        switch (ev->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const Qt::MouseButton b = static_cast<QMouseEvent*>(ev)->button();
+            return b != Qt::LeftButton && b != Qt::RightButton;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
 static void fillMenu(QMenu* menu, TMenuItem* parent)
 {
+    static MenuButtonFilter* buttons = new MenuButtonFilter;
+    menu->installEventFilter(buttons);
     for (int i = 0; i < parent->Count(); ++i) {
         TMenuItem* item = parent->Items(i);
         if (!item->Visible())

@@ -727,6 +727,38 @@ TEST(UiMenu, PopupBuildsItemsAndChoosingRaisesClick)
     menu.Menu()->hide();
 }
 
+// Menu items are chosen with the left or the right button; the middle and side buttons choose
+// nothing.
+TEST(UiMenu, OnlyTheLeftAndRightButtonsChooseAnItem)
+{
+    TPopupMenu menu(nullptr);
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption("呼叫");
+    menu.Items()->Add(item);
+    int clicked = 0;
+    item->OnClick = [&](TObject*) { ++clicked; };
+    const struct {
+        Qt::MouseButton button;
+        int clicks;
+    } cases[] = {
+        {Qt::MiddleButton, 0}, {Qt::BackButton, 0}, {Qt::ForwardButton, 0}, {Qt::LeftButton, 1}, {Qt::RightButton, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.button));
+        clicked = 0;
+        menu.Popup(10, 10);
+        QMenu* m = menu.Menu();
+        ASSERT_NE(m, nullptr);
+        pump(10);
+        const QPoint at = m->actionGeometry(m->actions().at(0)).center();
+        QTest::mouseMove(m, at);
+        QTest::mousePress(m, c.button, {}, at);
+        QTest::mouseRelease(m, c.button, {}, at);
+        pump(10);
+        EXPECT_EQ(clicked, c.clicks);
+        m->hide();
+    }
+}
+
 TEST(UiTrayIcon, IconIndexPicksFromImageList)
 {
     TTrayIcon tray(nullptr);
