@@ -15,8 +15,10 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-*.so >/dev/null 2>&1 ||
     fail "Qt's Wayland platform is not installed (qt6-wayland)"
 command -v weston >/dev/null || fail "weston is not installed"
 
-# The compositor on a socket in the private runtime folder (0700), with XWayland.
+# The compositor on a socket in the private runtime folder (0700), with XWayland. XWayland's
+# socket goes into /tmp/.X11-unix, which only an X server made so far (weston does not make it).
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix || fail "/tmp/.X11-unix cannot be made"
 socket=zuvi-wayland-test
 weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --xwayland --socket=$socket \
     --no-config --idle-time=0 --log="$home/weston.log" >"$home/weston.out" 2>&1 &
