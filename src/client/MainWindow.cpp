@@ -108,15 +108,15 @@ void TForm1::LoadAccountLists()
 {
     // A missing file is created empty and read like any other, so an account without files
     // starts with empty lists: nothing of the account logged in before is shown, or written
-    // later into this account's folder.
+    // later into this account's folder. A first login (no file yet) shows the empty contact
+    // grid; a file without a contact line shows the placeholder grid.
     const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
+    const bool firstLogin = !QFileInfo::exists(files.contacts());
     ShowContacts(zuvi::client::ContactList::load(files));
-    if (FContacts.count() == 0) {
-        ValueListEditor1->SetVisible(false);
-        ValueListEditor2->SetVisible(true);
-    } else {
-        ValueListEditor1->SetVisible(true);
-        ValueListEditor2->SetVisible(false);
+    const bool placeholder = FContacts.count() == 0 && !firstLogin;
+    ValueListEditor1->SetVisible(!placeholder);
+    ValueListEditor2->SetVisible(placeholder);
+    if (FContacts.count() > 0) {
         Edit1->SetText(QString());
         SortContacts(ValueListEditor1);
     }

@@ -199,9 +199,14 @@ void CreateLoginForm(bool deferOtherWindows)
 
 void EndRunOnSessionSignal()
 {
-    // Once the run is ending, a further signal changes nothing.
-    if (!Application || Application->Terminated())
+    if (!Application)
         return;
+    // Once the run is ending, a further signal only closes a message box of the shut-down that
+    // is shown (its text goes to standard error; later ones are not shown).
+    if (Application->Terminated()) {
+        Application->Terminate();
+        return;
+    }
     // The shut-down is the main window's: right after the start it may still be pending.
     if (formsPending() && !EnsureApplicationForms())
         return;

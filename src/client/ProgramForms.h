@@ -23,7 +23,8 @@ void CreateLoginForm(bool deferOtherWindows = false);
 void RunStartup();
 
 // The session ends the program (SIGTERM, SIGHUP, SIGINT; on the UI thread): the shut-down of
-// "退出", once.
+// "退出", once. From then on a failure that would show a message box (a file the shut-down
+// cannot write) is one line on standard error, and the program ends without waiting for anyone.
 void EndRunOnSessionSignal();
 
 // Destroys the application's windows, the last created first, and then the login form when the

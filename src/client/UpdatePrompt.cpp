@@ -69,8 +69,10 @@ quint32 TUpdateForm::DownloadWhilePainting()
     QEventLoop loop;
     QTimer poll;
     qint64 shown = -1;
+    // The loop is not one of the application's: it ends by itself when the run is told to end
+    // (a session's end, Terminate), and the transfer is then cancelled.
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done) {
+        if (done || Application->Terminated()) {
             loop.quit();
             return;
         }
@@ -81,7 +83,7 @@ quint32 TUpdateForm::DownloadWhilePainting()
     });
     poll.start(50);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // The loop also ends when the application is told to terminate: the download then stops.
+    // A cancelled transfer removes its temporary; the installer file is left as it was.
     cancel = !done;
     worker.join();
     Label1->SetCaption(message);
@@ -91,6 +93,9 @@ quint32 TUpdateForm::DownloadWhilePainting()
 bool TUpdateForm::InstallUpdate(QString (*errorText)(quint32))
 {
     const quint32 result = DownloadWhilePainting();
+    // A run that was told to end meanwhile starts nothing and shows nothing.
+    if (Application->Terminated())
+        return false;
     if (result != core::kDownloadOk) {
         MessageBox(errorText(result), Application->Title(), MB_OK);
         return false;

@@ -34,10 +34,12 @@ protected:
     void ShowVersionCheck(zuvi::ui::TControl* ok);
     // Download and install: a failed download shows its message (errorText) and gives false;
     // after a successful one the installer is started (its file stays for the next start to
-    // remove) and true returned.
+    // remove) and true returned. When the run is told to end during the download (a session's
+    // end, Terminate), the transfer is cancelled and false given with nothing shown or started.
     bool InstallUpdate(QString (*errorText)(quint32));
     // The installer download of FUpdateUrl; while it runs the message line shows its progress
     // and the windows stay painted but take no input. The message line comes back afterwards.
+    // It ends early, cancelled, once the application is terminated.
     quint32 DownloadWhilePainting();
 
     QString FUpdateUrl;

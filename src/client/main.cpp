@@ -5,6 +5,7 @@
 #include "platform/os/atomicfile.h"
 #include "platform/os/folders.h"
 #include "platform/os/singleinstance.h"
+#include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/SessionSignals.h"
 
@@ -15,7 +16,10 @@ int main(int argc, char** argv)
     if (!zuvi::os::acquireSingleInstance(QStringLiteral("zuvi5")))
         return 1;
     zuvi::os::removeStaleTemporaries(zuvi::os::dataFolder());
+    const bool x11 = zuvi::ui::PreferX11Platform(argc, argv);
     zuvi::ui::TApplication app(argc, argv);
+    if (x11)
+        qunsetenv("QT_QPA_PLATFORM");
     QGuiApplication::setDesktopFileName(QStringLiteral("zuvi"));
     zuvi::ui::OnSessionSignal(EndRunOnSessionSignal);
     try {

@@ -227,12 +227,14 @@ TEST_F(LoginTest, SuccessfulLoginFillsWindowsAndStores)
     EXPECT_TRUE(Form1->TrayIcon1->Visible());
     EXPECT_FALSE(Form2->Visible());
     EXPECT_FALSE(Form1->Timer7->Enabled());
-    // Missing contact and call files are created and read as empty lists: the placeholders.
+    // Missing contact and call files are created and read as empty lists: the first login shows
+    // the contact grid with its titles and no row, and the history its placeholder line.
     const QString folder = home.dataFolder() + kPhone + "/";
     EXPECT_TRUE(QFile::exists(folder + "contact"));
     EXPECT_TRUE(QFile::exists(folder + "call"));
-    EXPECT_FALSE(Form1->ValueListEditor1->Visible());
-    EXPECT_TRUE(Form1->ValueListEditor2->Visible());
+    EXPECT_TRUE(Form1->ValueListEditor1->Visible());
+    EXPECT_FALSE(Form1->ValueListEditor2->Visible());
+    EXPECT_EQ(Form1->ValueListEditor1->Strings()->Count(), 0);
     EXPECT_EQ(Form1->ListBox1->Items()->ToList(), QStringList{"暂无记录"});
 
     zuvi::os::IniFile ini(folder + "login.ini");

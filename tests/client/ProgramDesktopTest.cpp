@@ -1,5 +1,5 @@
 // The program as a process on an X screen, driven with the X pointer and keys: window titles, the
-// dialogs above the main window, and an account switch to an account without files.
+// dialogs above the main window, and an account switch to an account without files (its contact grid).
 #include "LoginHarness.h"
 
 #include "platform/os/inifile.h"
@@ -131,6 +131,27 @@ void rememberAccounts()
     reg.writeString(kOtherPhone, kOtherPassword);
 }
 
+// The grid the main window's contact tab (1,122; 252 x 127) shows, told from the screen:
+// "contacts" (title columns parted at 118, no text in the selected first row) or "placeholder"
+// (parted at 124, "暂无记录" in the first row).
+QString shownGrid(const XWindow& main, const QString& folder)
+{
+    const QString tab = folder + "/contact-tab.png";
+    run("import",
+        {"-window", "root", "-crop", QString("252x127+%1+%2").arg(main.x + 1).arg(main.y + 122), "+repage", tab});
+    const auto measure = [&](const QStringList& args) { return run("convert", QStringList{tab} + args).trimmed(); };
+    const QString columns
+        = measure({"-format", "%[fx:p{118,8}.r < 0.9 ? 1 : 0]%[fx:p{124,8}.r < 0.9 ? 1 : 0]", "info:"});
+    const int text = measure(
+        {"-crop", "110x20+2+20", "+repage", "-fx", "r > 0.6 ? 1 : 0", "-format", "%[fx:round(mean * w * h)]", "info:"})
+                         .toInt();
+    if (columns == "10" && text == 0)
+        return "contacts";
+    if (columns == "01" && text > 20)
+        return "placeholder";
+    return QString("unknown (columns %1, light pixels in the first row %2)").arg(columns).arg(text);
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -238,7 +259,11 @@ TEST_F(DesktopTest, AccountSwitchToAnAccountWithoutFilesStartsWithEmptyLists)
     keys({"Return"});
     ASSERT_TRUE(waitFor([&] { return sim.actions().count("CheckPM") >= 2; }, 20000))
         << sim.actions().join(",").toStdString();
-    ASSERT_TRUE(waitShown(262, 510));
+    main = waitShown(262, 510);
+    ASSERT_TRUE(main);
+    // The other account's first login: its contact grid, emptied (not the placeholder).
+    QThread::msleep(1000);
+    EXPECT_EQ(shownGrid(*main, home.path()), "contacts");
     const QList<zuvi::test::SimRequest> requests = sim.requests();
     ASSERT_FALSE(requests.isEmpty());
     int logins = 0;

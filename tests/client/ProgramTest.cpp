@@ -67,10 +67,14 @@ private:
 
 class Program {
 public:
-    void start()
+    // Its standard error is the test's, or the file errorFile.
+    void start(const QString& errorFile = {})
     {
         m_proc.setProgram(QStringLiteral(ZUVI_PROGRAM));
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (errorFile.isEmpty())
+            m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            m_proc.setStandardErrorFile(errorFile);
         m_proc.start();
         m_proc.waitForStarted(5000);
     }
@@ -253,7 +257,8 @@ TEST(ProgramTest, FailedWriteAtShutDownSkipsNoOtherWrite)
     ASSERT_TRUE(sim.running());
     rememberAccount();
     Program program;
-    program.start();
+    const QString errors = home.path() + "/stderr.log";
+    program.start(errors);
     ASSERT_TRUE(waitFor([&] { return loggedIn(sim); }, 20000)) << sim.actions().join(",").toStdString();
     // A folder where "contact" was; the other two files gone, so their writes show.
     const QString folder = home.dataFolder() + kPhone + "/";
@@ -264,9 +269,11 @@ TEST(ProgramTest, FailedWriteAtShutDownSkipsNoOtherWrite)
     kill(pid_t(program.process().processId()), SIGTERM);
     ASSERT_TRUE(program.process().waitForFinished(20000));
     EXPECT_EQ(program.process().exitCode(), 0);
-    const QStringList msgs = home.messages();
-    ASSERT_EQ(msgs.size(), 1) << msgs.join(" | ").toStdString();
-    EXPECT_TRUE(msgs[0].startsWith("无法写入文件") && msgs[0].contains(kPhone + "/contact")) << msgs[0].toStdString();
+    // The session ended: the failure is a line on standard error, not a box.
+    EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
+    const QStringList lines = fileText(errors).split('\n').filter(QStringLiteral("无法写入文件"));
+    ASSERT_EQ(lines.size(), 1) << fileText(errors).toStdString();
+    EXPECT_EQ(lines[0], "zuvi: 无法写入文件 " + folder + "contact");
     EXPECT_TRUE(QFile::exists(folder + "call"));
     EXPECT_TRUE(fileText(folder + "zuvi.ini").contains("[vol2]"));
     EXPECT_EQ(sim.actions().value(sim.actions().size() - 1), "Logout");

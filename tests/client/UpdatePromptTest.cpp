@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -165,6 +166,34 @@ TEST_F(UpdatePromptTest, CloseButtonShowsTheLoginFormModally)
     EXPECT_FALSE(promptShown);
     EXPECT_FALSE(Form2->Visible());
     EXPECT_FALSE(Form6->Visible());
+}
+
+// Last of the suite: the application stays terminated.
+TEST_F(UpdatePromptTest, TerminateDuringTheDownloadCancelsItAndStartsNothing)
+{
+    const QString ran = home.path() + "/ran";
+    ServeInstaller(sim, "#!/bin/sh\ntouch '" + ran.toUtf8() + "'\n");
+    // Ten pieces two seconds apart: more than twenty seconds unless it is cancelled.
+    OfferDownload(home, sim, InstallerUrl(sim, "slow&every=2000"), nullptr);
+    createPrompt();
+    Form6->Show();
+    const auto temporaries
+        = [&] { return QDir(home.dataFolder()).entryList({".zuvi_tmp.exe.*"}, QDir::Files | QDir::Hidden); };
+    bool underWay = false;
+    QTimer::singleShot(2500, [&] {
+        underWay = !temporaries().isEmpty();
+        Application->Terminate();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Form6->ssSkinButton1Click(Form6->ssSkinButton1);
+    EXPECT_TRUE(underWay);
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
+    EXPECT_EQ(temporaries(), QStringList());
+    EXPECT_FALSE(QFile::exists(zuvi::core::InstallerPath()));
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(ran));
 }
 
 } // namespace

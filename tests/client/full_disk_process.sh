@@ -2,8 +2,9 @@
 # The program as a process with its data folder on a small tmpfs filled almost full (a mount
 # namespace of its own, under Xvfb): a contact added through the add dialog cannot be written,
 # "无法写入文件 …" is shown, nothing is uploaded, and at the shut-down (SIGTERM) the contact
-# write fails again while the call history and the volumes, which fit, are still written; the
-# old "contact" stays byte for byte, no temporary is left and the program ends normally.
+# write fails again (a line on stderr, as the session ends) while the call history and the
+# volumes, which fit, are still written; the old "contact" stays byte for byte, no temporary is
+# left and the program ends normally.
 # Exits 77 (skipped) where no mount namespace can be made.
 # Usage: full_disk_process.sh <zuvi> <zuvi-service-sim> <fixture>
 set -u
@@ -34,7 +35,7 @@ printf '13900000001 3 秒 2026/01/02 03:04:05\r\n' | iconv -f UTF-8 -t GBK >"$ac
 cp "$account/contact" "$home/contact.before"
 cp "$account/call" "$home/call.before"
 
-"$zuvi" &
+"$zuvi" 2>"$home/err" &
 zuvi_pid=$!
 main=$(wait_window 262x510) || fail "no main window after the automatic login"
 set -- $main
@@ -80,9 +81,12 @@ rc=$?
 zuvi_pid=""
 [ $rc -eq 0 ] || fail "the program ended with status $rc"
 echo "ok: ended normally after SIGTERM"
-[ "$(grep -cx "无法写入文件 $account/contact" "$home/msgbox.log")" -eq 2 ] ||
-    fail "the shut-down did not report the contact write: $(cat "$home/msgbox.log")"
-echo "ok: the shut-down reported the contact write"
+# The session ended: the shut-down's failure is a line on stderr, not a box.
+[ "$(grep -cx "无法写入文件 $account/contact" "$home/msgbox.log")" -eq 1 ] ||
+    fail "a box at the shut-down: $(cat "$home/msgbox.log")"
+grep -qx "zuvi: 无法写入文件 $account/contact" "$home/err" ||
+    fail "the shut-down did not report the contact write: $(cat "$home/err")"
+echo "ok: the shut-down reported the contact write on stderr"
 cmp -s "$account/contact" "$home/contact.before" || fail "the old contact file is not intact"
 echo "ok: the old contact file is byte-identical"
 leftovers=$(find "$XDG_DATA_HOME" -name '.*.??????')

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as a process against the service simulator, under Xvfb: softversion is the first
 # request of every start; the start-up update prompt (不升级 to the login form, 升级 failing,
-# 升级 starting the installer and ending) and "软件升级" in the main menu for both replies. The
-# installer is self-extracting: once the program has ended it reads its own file again.
+# 升级 with the session ending during a slow download, 升级 starting the installer and ending)
+# and "软件升级" in the main menu for both replies. The installer is self-extracting: once the
+# program has ended it reads its own file again.
 # Usage: update_process.sh <zuvi> <zuvi-service-sim> <fixture> <screenshot folder>
 set -u
 zuvi=$1
@@ -249,6 +250,31 @@ viewable "$1" || fail "failing: the prompt is gone"
 [ ! -e "$work/ran" ] || fail "failing: an installer ran"
 echo "ok: 升级, download cut short: its message, the prompt stays, nothing started"
 stop
+
+# ---- 升级, then the session ends during a slow download: the download is cancelled, its partial
+# body removed, nothing started, and the program ends within a few seconds ----
+offer "$installer?fault=slow&every=3000"
+start
+serve_installer
+set -- $(find_window 341x212) || fail "session end: no prompt"
+click $(($2 + 182)) $(($3 + 186))
+partial() { ls -A "$XDG_DATA_HOME/zuvi" 2>/dev/null | grep '^\.zuvi_tmp\.exe\.'; }
+for _ in $(seq 1 50); do [ -n "$(partial)" ] && break; sleep 0.1; done
+[ -n "$(partial)" ] || fail "session end: no download under way"
+sleep 1
+kill -TERM $zuvi_pid
+for _ in $(seq 1 50); do kill -0 $zuvi_pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $zuvi_pid 2>/dev/null && fail "session end: the program still runs 5 s after SIGTERM"
+wait $zuvi_pid
+rc=$?
+zuvi_pid=""
+[ $rc -eq 0 ] || fail "session end: exit code $rc"
+[ -z "$(partial)" ] || fail "session end: the partial download is left: $(partial)"
+[ ! -e "$XDG_DATA_HOME/zuvi/zuvi_tmp.exe" ] || fail "session end: zuvi_tmp.exe was written"
+[ ! -s "$home/msgbox.log" ] || fail "session end: a message: $(cat "$home/msgbox.log")"
+sleep 0.5
+[ ! -e "$work/ran" ] || fail "session end: the installer was started"
+echo "ok: SIGTERM during the download: cancelled, no file left, nothing started, ended within 5 s"
 
 # ---- 升级: the installer is downloaded and started, the program ends, the next start removes it ----
 offer "$installer"

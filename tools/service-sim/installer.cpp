@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,18 +44,21 @@ void serve(Installer& installer, const httplib::Request& req, httplib::Response&
                 return true;
             });
     } else if (fault == "slow") {
-        // Chunked, without a length: a tenth of the bytes every 100 ms.
+        // Chunked, without a length: a tenth of the bytes every 100 ms (every=MS sets the pause).
         auto data = std::make_shared<std::string>(std::move(bytes));
-        res.set_chunked_content_provider("application/octet-stream", [data](size_t offset, httplib::DataSink& sink) {
-            if (offset >= data->size()) {
-                sink.done();
+        const std::string everyParam = req.get_param_value("every");
+        const long every = std::clamp(everyParam.empty() ? 100L : std::atol(everyParam.c_str()), 1L, 60000L);
+        res.set_chunked_content_provider(
+            "application/octet-stream", [data, every](size_t offset, httplib::DataSink& sink) {
+                if (offset >= data->size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t chunk = std::max<size_t>(1, data->size() / 10);
+                std::this_thread::sleep_for(std::chrono::milliseconds(every));
+                sink.write(data->data() + offset, std::min(chunk, data->size() - offset));
                 return true;
-            }
-            const size_t chunk = std::max<size_t>(1, data->size() / 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            sink.write(data->data() + offset, std::min(chunk, data->size() - offset));
-            return true;
-        });
+            });
     } else {
         res.set_content(bytes, "application/octet-stream");
     }

@@ -3,6 +3,7 @@
 
 #include "../os/Exception.h"
 #include "Internal.h"
+#include "SessionSignals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -638,19 +640,35 @@ void Guard(const std::function<void()>& fn)
     }
 }
 
+// The text of a message box as one line.
+static QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return line;
+}
+
+// The text of a box nobody can answer any more (the session ends), on standard error.
+static void toStandardError(const QString& text)
+{
+    std::fprintf(stderr, "zuvi: %s\n", oneLine(text).toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 int MessageBox(const QString& text, const QString& caption, unsigned flags)
 {
     unsigned buttons = flags & 0x0F;
+    if (SessionEnding()) {
+        toStandardError(text);
+        return buttons == MB_OK ? IDOK : buttons == MB_YESNO ? IDNO : IDCANCEL;
+    }
     QByteArray log = qgetenv("ZUVI_MSGBOX_LOG");
     if (!log.isEmpty()) {
         QFile f(QString::fromLocal8Bit(log));
-        if (f.open(QIODevice::Append | QIODevice::WriteOnly)) {
-            QString line = text;
-            line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            f.write(line.toUtf8() + '\n');
-        }
+        if (f.open(QIODevice::Append | QIODevice::WriteOnly))
+            f.write(oneLine(text).toUtf8() + '\n');
         return buttons == MB_YESNO ? IDYES : IDOK;
     }
     QMessageBox box;
@@ -690,6 +708,9 @@ int MessageBox(const QString& text, const QString& caption, unsigned flags)
     runLoop(loop);
     if (box.isVisible()) {
         box.hide();
+        // Closed by the session's end: the text is not lost.
+        if (SessionEnding())
+            toStandardError(text);
         r = QMessageBox::Cancel;
     }
     switch (r) {

@@ -18,6 +18,7 @@ namespace {
 // The signal handler's only work: one byte into a pipe that the UI thread watches.
 int g_pipe[2] = {-1, -1};
 std::function<void()> g_handler;
+bool g_ending = false;
 
 void onSignal(int)
 {
@@ -35,6 +36,8 @@ void drain()
 
 } // namespace
 
+bool SessionEnding() { return g_ending; }
+
 void OnSessionSignal(std::function<void()> handler)
 {
     g_handler = std::move(handler);
@@ -46,6 +49,7 @@ void OnSessionSignal(std::function<void()> handler)
         notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
             drain();
+            g_ending = true;
             if (g_handler)
                 g_handler();
         });

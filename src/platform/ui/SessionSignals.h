@@ -11,4 +11,9 @@ namespace zuvi::ui {
 // application object.
 void OnSessionSignal(std::function<void()> handler);
 
+// True from the first of these signals on: the session is ending and nobody is left to answer a
+// message box, so MessageBox writes its text to standard error in one line instead of showing it
+// (and a box shown when the signal came is closed once the handler terminates the application).
+bool SessionEnding();
+
 } // namespace zuvi::ui
