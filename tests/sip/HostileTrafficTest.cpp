@@ -879,7 +879,15 @@ TEST(HostileTraffic, ManySourceAddressesLeaveNoMemoryBehind)
     const long before = t.rssKb();
 
     // One OPTIONS from each of 30 000 source addresses (127.0.x.y, each from a port of its own).
+    // AddressSanitizer's allocator keeps freed memory in quarantine and gives none back: there,
+    // fewer sources, and the channels' count is what must come back.
+#ifdef __SANITIZE_ADDRESS__
+    const bool measureMemory = false;
+    const unsigned sources = envNumber("ZUVI_SIP_SOURCES", 8000);
+#else
+    const bool measureMemory = true;
     const unsigned sources = envNumber("ZUVI_SIP_SOURCES", 30000);
+#endif
     for (unsigned i = 0; i < sources && t.alive(); ++i) {
         int s = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in from{};
@@ -920,7 +928,7 @@ TEST(HostileTraffic, ManySourceAddressesLeaveNoMemoryBehind)
         [&] {
             left = channels();
             now = t.rssKb();
-            return left >= 0 && left <= 8 && now <= before + 6 * 1024;
+            return left >= 0 && left <= 8 && (!measureMemory || now <= before + 6 * 1024);
         },
         120s);
     EXPECT_TRUE(back) << "RSS " << before / 1024 << " MB before, " << during / 1024 << " MB after the burst, "
