@@ -77,7 +77,9 @@ public:
     Clock::time_point nextTrimCheck{};
     Clock::time_point hotUntil{}; // without the main loop: busy until then
     std::vector<std::string> softswitches; // IPv4 addresses of the accounts' registrars
+    std::vector<std::string> softswitchEndpoints; // their "address port" pairs
     Clock::time_point nextPeerCheck{};
+    Clock::time_point nextChannelSweep{};
 
     // ---- the worker's rhythm (EngineLoop.cpp) ----
     milliseconds nextWait() const;
@@ -112,10 +114,12 @@ public:
     void usedPorts(int* udp, int* tcp);
     void bindToward(const std::string& uri);
 
-    // ---- TCP connections of other peers (PeerConnections.cpp) ----
+    // ---- TCP connections and UDP channels of other peers (PeerConnections.cpp) ----
     static constexpr size_t MaxPeerConnections = 32;
     void noteSoftswitch(const std::string& uri);
     void boundPeerConnections();
+    void releaseIdleChannels();
+    int udpChannelCount();
 
     // ---- codecs (Codecs.cpp) ----
     void loadCodecs();

@@ -13,6 +13,7 @@ Status libraryHoldings(LibraryHoldings* holdings)
         holdings->calls = linphone_core_get_calls_nb(e.core);
         holdings->callLogs = static_cast<int>(bctbx_list_size(linphone_core_get_call_logs(e.core)));
         holdings->objects = g_countObjects ? belle_sip_object_get_object_count() : -1;
+        holdings->udpChannels = e.udpChannelCount();
         return Success;
     });
 }

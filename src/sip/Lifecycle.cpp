@@ -68,6 +68,7 @@ Status create()
             raw->flushPublishes();
             raw->releaseFreedMemory();
             raw->boundPeerConnections();
+            raw->releaseIdleChannels();
             return raw->nextWait();
         });
         g_engine = e.release();

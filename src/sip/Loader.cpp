@@ -2,7 +2,8 @@
 // at run time and forwards every operation to it.
 //
 // The first create() returns at once and loads the module on a thread of its own; posted jobs
-// wait in order, and every other call waits for the load to finish. While holdModuleLoad() is in
+// wait in order, and every other call waits for the load to finish. The process's end waits for
+// a load under way, and abandons one that has not begun. While holdModuleLoad() is in
 // effect the load has not begun; a call that needs the module ends the hold. A module that
 // cannot be loaded makes every operation fail as if no stack existed.
 #include "EngineApi.h"
@@ -35,6 +36,29 @@ bool g_held = false; // the load waits (holdModuleLoad)
 std::condition_variable g_release;
 
 void* g_module = nullptr;
+
+// The thread that loads the module. The process's end joins it before the state above goes
+// (statics are destroyed in the reverse order of their definitions): a load not yet begun is
+// abandoned, one under way is waited for and makes no engine.
+bool g_exiting = false;
+struct LoadThread {
+    std::thread thread;
+    ~LoadThread()
+    {
+        std::thread t;
+        {
+            std::lock_guard l(g_mutex);
+            g_exiting = true;
+            g_held = false;
+            g_release.notify_all();
+            t = std::move(thread);
+        }
+        if (t.joinable() && t.get_id() == std::this_thread::get_id())
+            t.detach(); // the process ends on the loading thread itself
+        else if (t.joinable())
+            t.join();
+    }
+} g_loadThread;
 
 // What of the guards is not in effect ("" when all are).
 std::string problem(const EngineApi* e)
@@ -90,7 +114,14 @@ const EngineApi* api()
         g_api = openModule();
         g_load = Load::Done;
     }
-    return g_api;
+    // The loading thread has ended its work: the first caller after it joins it.
+    std::thread done
+        = g_loadThread.thread.get_id() == std::this_thread::get_id() ? std::thread() : std::move(g_loadThread.thread);
+    const EngineApi* loaded = g_api;
+    l.unlock();
+    if (done.joinable())
+        done.join();
+    return loaded;
 }
 
 } // namespace
@@ -126,13 +157,20 @@ Status create()
         std::lock_guard l(g_mutex);
         if (g_load == Load::NotStarted) {
             g_load = Load::Loading;
-            std::thread([] {
+            g_loadThread.thread = std::thread([] {
+                bool exiting = false;
                 {
                     std::unique_lock held(g_mutex);
                     g_release.wait(held, [] { return !g_held; });
+                    exiting = g_exiting;
                 }
-                const EngineApi* loaded = openModule();
-                const bool created = loaded && loaded->create() == Success;
+                const EngineApi* loaded = exiting ? nullptr : openModule();
+                {
+                    std::lock_guard l(g_mutex);
+                    exiting = g_exiting;
+                }
+                // No engine is made for a process that is ending.
+                const bool created = loaded && !exiting && loaded->create() == Success;
                 std::lock_guard done(g_mutex);
                 for (auto& job : g_early)
                     if (created)
@@ -141,7 +179,7 @@ Status create()
                 g_api = loaded;
                 g_load = Load::Done;
                 g_loaded.notify_all();
-            }).detach();
+            });
             return Success;
         }
     }

@@ -102,6 +102,16 @@ public:
         return false;
     }
 
+    // The child's resident memory in KB (0 once it has ended).
+    long rssKb() const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
+    }
+
     // "exit N" or "signal N" once the child has ended.
     std::string end()
     {
@@ -231,6 +241,10 @@ private:
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
                 say(std::to_string(h.objects));
+            } else if (cmd == "channels") {
+                sip::LibraryHoldings h;
+                sip::libraryHoldings(&h);
+                say(std::to_string(h.udpChannels));
             } else {
                 return sip::destroy() == sip::Success ? 0 : 4;
             }
@@ -845,6 +859,83 @@ TEST(HostileTraffic, RefusedInviteCancelledAfterItsRefusalLeavesNothingBehind)
     EXPECT_EQ(r.holdings, "4 calls 0 logs");
     EXPECT_EQ(r.quit, "");
     EXPECT_EQ(r.end, "exit 0");
+}
+
+// belle-sip keeps a UDP channel with a 64 KB buffer for every source address that sends it a
+// datagram, for an hour: 20 000 spoofed OPTIONS took the engine from 88 to 969 MB, and it stayed
+// there. Once the sources' transactions have ended their channels go, the memory comes back to
+// within a few MB of where it was, and a call still goes through.
+TEST(HostileTraffic, ManySourceAddressesLeaveNoMemoryBehind)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    auto channels = [&] {
+        const std::string n = t.command("channels");
+        return n.empty() ? -2L : std::stol(n);
+    };
+    ASSERT_GE(channels(), 0) << "the engine cannot read its UDP channels";
+    std::this_thread::sleep_for(2s);
+    const long before = t.rssKb();
+
+    // One OPTIONS from each of 30 000 source addresses (127.0.x.y, each from a port of its own).
+    // AddressSanitizer's allocator keeps freed memory in quarantine and gives none back: there,
+    // fewer sources, and the channels' count is what must come back.
+#ifdef __SANITIZE_ADDRESS__
+    const bool measureMemory = false;
+    const unsigned sources = envNumber("ZUVI_SIP_SOURCES", 8000);
+#else
+    const bool measureMemory = true;
+    const unsigned sources = envNumber("ZUVI_SIP_SOURCES", 30000);
+#endif
+    for (unsigned i = 0; i < sources && t.alive(); ++i) {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl((127u << 24) | ((1 + i / 200) << 8) | (1 + i % 200));
+        if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            close(s);
+            continue;
+        }
+        socklen_t len = sizeof from;
+        getsockname(s, reinterpret_cast<sockaddr*>(&from), &len);
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+        const std::string me = std::string(ip) + ":" + std::to_string(ntohs(from.sin_port));
+        const std::string id = "src" + std::to_string(i);
+        const std::string options = "OPTIONS sip:80001@127.0.0.1:" + std::to_string(t.udp())
+            + " SIP/2.0\r\nVia: SIP/2.0/UDP " + me + ";branch=z9hG4bK" + id
+            + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:1@" + me + ">;tag=" + id
+            + "\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: " + id + "\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(t.udp()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void)sendto(s, options.data(), options.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(s);
+        // Paced by the engine's answers, so that its socket's buffer drops none of them.
+        if (i % 500 == 499) {
+            ASSERT_TRUE(Sender::answers(t.udp(), 60s)) << "the engine stopped answering at source " << i;
+        }
+    }
+    ASSERT_TRUE(t.alive()) << t.end();
+    const long during = t.rssKb();
+
+    // The sources' transactions last 32 s; then their channels go, and the allocator's memory
+    // goes back to the system (checked every 10 s).
+    long now = 0, left = 0;
+    const bool back = waitFor(
+        [&] {
+            left = channels();
+            now = t.rssKb();
+            return left >= 0 && left <= 8 && (!measureMemory || now <= before + 6 * 1024);
+        },
+        120s);
+    EXPECT_TRUE(back) << "RSS " << before / 1024 << " MB before, " << during / 1024 << " MB after the burst, "
+                      << now / 1024 << " MB now; " << left << " UDP channels left";
+    EXPECT_EQ(t.command("call"), "confirmed");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -47,7 +49,57 @@ int inChild(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs body in a child process that then ends with exit() (static destruction and all), and
+// returns how it ended: "exit N", "signal N", or "hung" when it had not ended within 20 s.
+std::string endOfChild(const std::function<void()>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        std::exit(0);
+    }
+    int status = 0;
+    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return "hung";
+    }
+    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                               : "exit " + std::to_string(WEXITSTATUS(status));
+}
+
 } // namespace
+
+// A program can end moments after its start, while the module loads (or while its load is held):
+// the loading thread must not run on beside the static destruction of the loader's state.
+TEST(SipLoaderHold, ProgramEndsWhileTheModuleLoads)
+{
+    zuvi::test::TempHome home("zuvi-sip-exit");
+    struct Case {
+        const char* what;
+        bool hold;
+        std::chrono::milliseconds before; // from create() to the end
+    };
+    const Case cases[] = {
+        {"at once", false, 0ms},
+        {"during the load", false, 30ms},
+        {"later in the load", false, 80ms},
+        {"held", true, 0ms},
+        {"held a while", true, 100ms},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) {
+            const std::string end = endOfChild([&c] {
+                if (c.hold)
+                    sip::holdModuleLoad();
+                (void)sip::create();
+                (void)sip::post([] {});
+                std::this_thread::sleep_for(c.before);
+            });
+            EXPECT_EQ(end, "exit 0") << c.what << ", round " << round;
+        }
+}
 
 TEST(SipLoaderHold, HeldLoadWaitsAndEndsOnReleaseOrOnACallThatNeedsTheModule)
 {
