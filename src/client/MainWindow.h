@@ -1,6 +1,7 @@
 // Main window: account and balance, tabs, contact list, dial area, call history, promotions and tray icon.
 #pragma once
 
+#include "client/core/CallRules.h"
 #include "client/core/ContactList.h"
 #include "client/core/Session.h"
 #include "client/core/WebGet.h"
@@ -240,6 +241,7 @@ private:
 
     QString FCallDurationText;
     QString FCallStartText;
+    zuvi::client::EndedCalls FEndedCalls; // completed calls waiting for their history line
     QString FAdLink;
     bool FInCall = false;
     bool FSwitchingAccount = false;

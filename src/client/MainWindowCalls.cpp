@@ -58,20 +58,19 @@ void TForm1::InstallSipHooks()
 
     // Runs on the UI thread, in event order, never inside the call or hang-up handler.
     auto apply = [self](const CallStateChange& c, zuvi::os::TDateTime at) {
-        // While a call of the call button runs, another call's events (an incoming call that
-        // its caller abandons) must not end it on screen: the busy button would go and the
-        // hang-up button would no longer reach the running call.
-        if (self->FInCall && c.callId != SipCallId)
+        const client::CallStep step = client::CallStepOf(c, self->FInCall, SipCallId);
+        if (step == client::CallStep::Ignore)
             return;
-        if (c.state == CallStateChange::State::Answered) {
+        if (step == client::CallStep::Answered) {
             CallStartTime = at;
             self->Timer4->SetEnabled(true);
             return;
         }
         self->ShowCallStatus(QString());
         self->SetInCall(false);
-        if (c.lastStatus == 200) {
-            self->FCallDurationText = QString::asprintf("%d 秒", c.connectSeconds);
+        if (step == client::CallStep::Completed) {
+            self->FCallDurationText = client::CallDurationText(c.connectSeconds);
+            self->FEndedCalls.completed({self->FCallStartText, self->Edit1->Text(), self->FCallDurationText});
             self->Timer1->SetEnabled(true);
         } else {
             self->ShowCallStatus(kHungUp);
@@ -100,7 +99,7 @@ void TForm1::ssSkinButton3Click(TObject*)
     const QString dialText = Edit1->Text();
     if (dialText.isEmpty())
         return;
-    if (!IsValidPhoneNumber(dialText)) {
+    if (!client::IsValidPhoneNumber(dialText)) {
         ShowCallStatus(kInvalidNumber);
         Timer7->SetEnabled(true);
         return;
@@ -123,8 +122,9 @@ void TForm1::ssSkinButton3Click(TObject*)
     SetSpeakerVolume(TrackBar1->Position());
     SetMicrophoneVolume(TrackBar2->Position());
 
-    if (PlaceCall(DialUri(Edit1->Text(), LoginVosIp()))) {
+    if (PlaceCall(client::DialUri(Edit1->Text(), LoginVosIp()))) {
         FCallStartText = zuvi::os::formatDateTime(kTimeFormat, zuvi::os::now());
+        FEndedCalls.callPlaced();
         SetInCall(true);
         return;
     }
@@ -199,22 +199,21 @@ void TForm1::Timer7Timer(TObject*)
 void TForm1::Timer1Timer(TObject*)
 {
     Timer1->SetEnabled(false);
-    ShowCallStatus(kCallEnded, FCallDurationText);
+    if (FEndedCalls.empty())
+        return;
+    // Each completed call keeps its own start, dial text and duration until its line is written;
+    // another one waiting gets its own run a second later.
+    const client::EndedCall call = FEndedCalls.takeOldest(Edit1->Text());
+    if (!FEndedCalls.empty())
+        Timer1->SetEnabled(true);
+    ShowCallStatus(kCallEnded, call.durationText);
     Timer7->SetEnabled(true);
 
     // Errors of the folder or the file reach the default error handling and end the processing.
     const client::AccountFiles files = client::CurrentSession().files();
     const QString path = files.prepare(files.callHistory());
 
-    QString name;
-    int row = 0;
-    if (FindContact(Edit1->Text(), row)) {
-        name = client::ContactList::nameOf(Contacts().lines().at(row - 1));
-    } else {
-        name = Edit1->Text();
-    }
-    const QString entry = name + u' ' + FCallDurationText + u' ' + FCallStartText;
-
+    const QString entry = client::CallHistoryEntry(call, Contacts());
     TStrings* history = ListBox1->Items();
     if (client::showsNoHistory(history->ToList()))
         history->Clear();

@@ -2,6 +2,8 @@
 // The windows reach the SIP engine only through this interface.
 #pragma once
 
+#include "client/core/CallRules.h"
+
 #include <QString>
 
 #include <functional>
@@ -51,14 +53,7 @@ void HangUpCall();
 void SetSpeakerVolume(int position);
 void SetMicrophoneVolume(int position);
 
-// A call answered, or ended with its last SIP status and the seconds it was connected.
-struct CallStateChange {
-    enum class State { Answered, Ended };
-    int callId = -1;
-    State state = State::Ended;
-    int lastStatus = 0;
-    int connectSeconds = 0;
-};
+using zuvi::client::CallStateChange;
 
 // What the SIP set-up does when a call is answered or ends: set by the main window. It runs on
 // the SIP worker; anything touching the UI must be handed on with zuvi::ui::post. Set it before
