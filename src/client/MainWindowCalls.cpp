@@ -58,7 +58,7 @@ void TForm1::InstallSipHooks()
 
     // Runs on the UI thread, in event order, never inside the call or hang-up handler.
     auto apply = [self](const CallStateChange& c, zuvi::os::TDateTime at) {
-        const client::CallStep step = client::CallStepOf(c, self->FInCall, SipCallId);
+        const client::CallStep step = client::CallStepOf(c, self->FInCall, Sip().callId());
         if (step == client::CallStep::Ignore)
             return;
         if (step == client::CallStep::Answered) {
@@ -78,7 +78,7 @@ void TForm1::InstallSipHooks()
         }
     };
 
-    OnCallStateChange = [alive, apply](const CallStateChange& c) {
+    Sip().setCallStateHandler([alive, apply](const CallStateChange& c) {
         const zuvi::os::TDateTime at = zuvi::os::now();
         post([alive, apply, c, at] {
             if (!alive)
@@ -88,7 +88,7 @@ void TForm1::InstallSipHooks()
                     apply(c, at);
             });
         });
-    };
+    });
 }
 
 void TForm1::ssSkinButton3Click(TObject*)
@@ -118,19 +118,19 @@ void TForm1::ssSkinButton3Click(TObject*)
         FVosPw = account.password;
     }
 
-    RegisterSipAccount(FVosId, FVosPw);
-    SetSpeakerVolume(TrackBar1->Position());
-    SetMicrophoneVolume(TrackBar2->Position());
+    Sip().registerAccount(FVosId, FVosPw);
+    Sip().setSpeakerVolume(TrackBar1->Position());
+    Sip().setMicrophoneVolume(TrackBar2->Position());
 
-    if (PlaceCall(client::DialUri(Edit1->Text(), LoginVosIp()))) {
+    if (Sip().placeCall(client::DialUri(Edit1->Text(), LoginVosIp()))) {
         FCallStartText = zuvi::os::formatDateTime(kTimeFormat, zuvi::os::now());
         FEndedCalls.callPlaced();
         SetInCall(true);
         return;
     }
 
-    HangUpCall();
-    ::UnregisterSipAccounts();
+    Sip().hangUp();
+    Sip().removeAccounts();
     SetInCall(false);
     ShowCallStatus(kDialFailed);
     Timer7->SetEnabled(true);
@@ -151,9 +151,9 @@ void TForm1::ssSkinButton5Click(TObject*)
     CallEventGate::Hold hold(g_callGate);
     if (!FInCall)
         return;
-    HangUpCall();
-    ::UnregisterSipAccounts();
-    RegisterSipAccount(FVosId, FVosPw);
+    Sip().hangUp();
+    Sip().removeAccounts();
+    Sip().registerAccount(FVosId, FVosPw);
     SetInCall(false);
 }
 
@@ -175,13 +175,13 @@ void TForm1::ShowCallStatus(const QString& line, const QString& detail)
 void TForm1::TrackBar1Change(TObject*)
 {
     if (FInCall)
-        SetSpeakerVolume(TrackBar1->Position());
+        Sip().setSpeakerVolume(TrackBar1->Position());
 }
 
 void TForm1::TrackBar2Change(TObject*)
 {
     if (FInCall)
-        SetMicrophoneVolume(TrackBar2->Position());
+        Sip().setMicrophoneVolume(TrackBar2->Position());
 }
 
 void TForm1::Timer4Timer(TObject*)

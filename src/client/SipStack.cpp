@@ -284,3 +284,36 @@ void OnPager(int, const std::string&, const std::string&, const std::string&, co
 void OnPagerStatus(int, const std::string&, const std::string&, int, const std::string&) { }
 
 void OnNatDetect(const sip::NatDetectResult&) { }
+
+namespace {
+
+// The set-up over the engine: the functions above.
+class EngineSipSetup final : public zuvi::client::SipSetup {
+public:
+    void start() override { InitSipStack(); }
+    void shutDown() override { DestroySipStack(); }
+    void registerAccount(const QString& user, const QString& password) override { RegisterSipAccount(user, password); }
+    void registerLoginAccount(const QString& user, const QString& password) override
+    {
+        RegisterLoginAccount(user, password);
+    }
+    int removeAccounts() override { return UnregisterSipAccounts(); }
+    bool placeCall(const std::string& uri) override { return PlaceCall(uri); }
+    void hangUp() override { HangUpCall(); }
+    int callId() const override { return SipCallId; }
+    void setSpeakerVolume(int position) override { SetSpeakerVolume(position); }
+    void setMicrophoneVolume(int position) override { SetMicrophoneVolume(position); }
+    void setCallStateHandler(std::function<void(const CallStateChange&)> handler) override
+    {
+        OnCallStateChange = std::move(handler);
+    }
+};
+
+EngineSipSetup g_engineSetup;
+zuvi::client::SipSetup* g_setup = &g_engineSetup;
+
+} // namespace
+
+zuvi::client::SipSetup& Sip() { return *g_setup; }
+
+void UseSipSetup(zuvi::client::SipSetup* setup) { g_setup = setup ? setup : &g_engineSetup; }

@@ -1,8 +1,9 @@
 // Calling client: SIP stack set-up, the SIP accounts, calls and volumes, and the call-state changes.
-// The windows reach the SIP engine only through this interface.
+// The windows reach the SIP engine only through Sip(), the set-up over these functions.
 #pragma once
 
 #include "client/core/CallRules.h"
+#include "client/core/SipSetup.h"
 
 #include <QString>
 
@@ -59,3 +60,8 @@ using zuvi::client::CallStateChange;
 // the SIP worker; anything touching the UI must be handed on with zuvi::ui::post. Set it before
 // InitSipStack and leave it alone while the stack runs.
 extern std::function<void(const CallStateChange& change)> OnCallStateChange;
+
+// The SIP set-up the windows use: the one over the functions above, unless a test handed in
+// another with UseSipSetup (nullptr: the engine's again).
+zuvi::client::SipSetup& Sip();
+void UseSipSetup(zuvi::client::SipSetup* setup);
