@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace zuvi::skin {
 class TssSkinForm;
@@ -229,8 +230,9 @@ private:
     // during the call, the call button outside it; outside a call the elapsed time (Timer4) stops
     // (MainWindowCalls.cpp).
     void SetInCall(bool inCall);
-    // The two status lines under the dial edit: the one way they are written (MainWindowCalls.cpp).
-    void ShowCallStatus(const QString& line, const QString& detail = QString());
+    // The two status lines under the dial edit: the one way they are written; without a detail
+    // (std::nullopt) the upper line keeps what it shows (MainWindowCalls.cpp).
+    void ShowCallStatus(const QString& line, const std::optional<QString>& detail = QString());
     // Sets the SIP library's call hooks; runs right before InitSipStack (MainWindowCalls.cpp).
     void InstallSipHooks();
     // The contact list, the call history when asked, and the volumes into the session account's folder.

@@ -100,7 +100,7 @@ void TForm1::ssSkinButton3Click(TObject*)
     if (dialText.isEmpty())
         return;
     if (!client::IsValidPhoneNumber(dialText)) {
-        ShowCallStatus(kInvalidNumber);
+        ShowCallStatus(kInvalidNumber, std::nullopt);
         Timer7->SetEnabled(true);
         return;
     }
@@ -166,10 +166,11 @@ void TForm1::SetInCall(bool inCall)
         Timer4->SetEnabled(false);
 }
 
-void TForm1::ShowCallStatus(const QString& line, const QString& detail)
+void TForm1::ShowCallStatus(const QString& line, const std::optional<QString>& detail)
 {
     Label13->SetCaption(line);
-    Label14->SetCaption(detail);
+    if (detail)
+        Label14->SetCaption(*detail);
 }
 
 void TForm1::TrackBar1Change(TObject*)

@@ -127,6 +127,27 @@ TEST_F(CallHandlers, NumbersThatDialNothing)
     EXPECT_TRUE(g_fake->log.contains("call " + kUri + " from 0")) << g_fake->log.join(", ").toStdString();
 }
 
+// An invalid number pressed while the last call's duration still shows: only the lower line
+// changes.
+TEST_F(CallHandlers, InvalidNumberLeavesTheUpperLineAlone)
+{
+    f->ssSkinButton3Click(nullptr);
+    g_fake->answered();
+    g_fake->ended(200, 12);
+    Deliver();
+    f->Timer1Timer(f->Timer1);
+    ASSERT_EQ(f->Label14->Caption(), "12 秒");
+
+    f->Edit1->SetText(QStringLiteral("+8613900000001"));
+    f->ssSkinButton3Click(nullptr);
+    EXPECT_EQ(f->Label13->Caption(), "无效号码");
+    EXPECT_EQ(f->Label14->Caption(), "12 秒");
+    EXPECT_TRUE(f->Timer7->Enabled());
+    f->Timer7Timer(f->Timer7);
+    EXPECT_EQ(f->Label13->Caption(), "");
+    EXPECT_EQ(f->Label14->Caption(), "");
+}
+
 TEST_F(CallHandlers, BusyShowsHungUpAndLeavesNoLine)
 {
     f->ssSkinButton3Click(nullptr);
