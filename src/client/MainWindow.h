@@ -227,8 +227,8 @@ public:
 private:
     friend class TForm1Access;
     // In a call of the call button or not: the one place that decides it. The busy button shows
-    // during the call, the call button outside it; outside a call the elapsed time (Timer4) stops
-    // (MainWindowCalls.cpp).
+    // during the call, the call button outside it. The elapsed time (Timer4) is the call-state
+    // events': an answer starts it, the end of the call stops it (MainWindowCalls.cpp).
     void SetInCall(bool inCall);
     // The two status lines under the dial edit: the one way they are written; without a detail
     // (std::nullopt) the upper line keeps what it shows (MainWindowCalls.cpp).

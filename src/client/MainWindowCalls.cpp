@@ -67,6 +67,7 @@ void TForm1::InstallSipHooks()
             return;
         }
         self->ShowCallStatus(QString());
+        self->Timer4->SetEnabled(false);
         self->SetInCall(false);
         if (step == client::CallStep::Completed) {
             self->FCallDurationText = client::CallDurationText(c.connectSeconds);
@@ -162,8 +163,6 @@ void TForm1::SetInCall(bool inCall)
     FInCall = inCall;
     ssSkinButton8->SetVisible(FInCall);
     ssSkinButton3->SetVisible(!FInCall);
-    if (!FInCall)
-        Timer4->SetEnabled(false);
 }
 
 void TForm1::ShowCallStatus(const QString& line, const std::optional<QString>& detail)

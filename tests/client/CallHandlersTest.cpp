@@ -200,6 +200,7 @@ TEST_F(CallHandlers, AnsweredCallHungUpKeepsItsClockUntilItsEndThenIsRecorded)
     f->ssSkinButton5Click(nullptr);
     EXPECT_FALSE(InCall());
     EXPECT_TRUE(CallButtonShown());
+    EXPECT_TRUE(f->Timer4->Enabled());
     EXPECT_EQ(f->Label13->Caption(), "通话中 " + kNumber);
 
     g_fake->ended(200, 65);
