@@ -23,8 +23,13 @@ extern double CallStartTime;
 QString SipServer();
 
 // Creates, configures and starts the SIP library once per run; failures are silent. Returns once
-// the stack exists: its configuration runs on the SIP worker, and later calls wait for it.
+// the stack exists: its configuration runs on the SIP worker, and later calls wait for it. A stack
+// whose init or start fails is destroyed: the UI thread ends it through its queue, or the next of
+// these functions does, before it reaches the engine.
 void InitSipStack();
+// Tests: the next InitSipStack takes the engine's init or its start as failed.
+enum class SipStartStep { None, Init, Start };
+extern SipStartStep SipFailingStartStep;
 // The SIP library's load waits from HoldSipLoad until ReleaseSipLoad (or until a call needs it):
 // while it loads, other threads' dlopen and dlsym, and new threads, wait behind it.
 void HoldSipLoad();
