@@ -57,7 +57,7 @@ void TForm1::InstallSipHooks()
     TForm1* self = this;
 
     // Runs on the UI thread, in event order, never inside the call or hang-up handler.
-    auto apply = [self](const CallStateChange& c, zuvi::os::TDateTime at) {
+    auto apply = [self](const client::CallStateChange& c, zuvi::os::TDateTime at) {
         const client::CallStep step = client::CallStepOf(c, self->FInCall, Sip().callId());
         if (step == client::CallStep::Ignore)
             return;
@@ -79,7 +79,7 @@ void TForm1::InstallSipHooks()
         }
     };
 
-    Sip().setCallStateHandler([alive, apply](const CallStateChange& c) {
+    Sip().setCallStateHandler([alive, apply](const client::CallStateChange& c) {
         const zuvi::os::TDateTime at = zuvi::os::now();
         post([alive, apply, c, at] {
             if (!alive)

@@ -18,6 +18,9 @@ namespace sip = zuvi::sip;
 int SipAccountId = 0;
 int SipCallId = 0;
 double CallStartTime = 0.0;
+
+namespace zuvi::sipstack {
+
 SipStartStep SipFailingStartStep = SipStartStep::None;
 
 std::function<void(const CallStateChange&)> OnCallStateChange;
@@ -316,7 +319,11 @@ void OnPagerStatus(int, const std::string&, const std::string&, int, const std::
 
 void OnNatDetect(const sip::NatDetectResult&) { }
 
+} // namespace zuvi::sipstack
+
 namespace {
+
+using namespace zuvi::sipstack;
 
 // The set-up over the engine: the functions above.
 class EngineSipSetup final : public zuvi::client::SipSetup {

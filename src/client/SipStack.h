@@ -1,5 +1,6 @@
 // Calling client: SIP stack set-up, the SIP accounts, calls and volumes, and the call-state changes.
-// The windows reach the SIP engine only through Sip(), the set-up over these functions.
+// The windows reach the SIP engine only through Sip(), the set-up over the functions of
+// zuvi::sipstack.
 #pragma once
 
 #include "client/core/CallRules.h"
@@ -17,6 +18,9 @@ extern int SipAccountId;
 extern int SipCallId;
 // Moment the current call was answered (TDateTime: days as a double).
 extern double CallStartTime;
+
+// The set-up's functions; the windows use them through Sip().
+namespace zuvi::sipstack {
 
 // SIP server address ("host[:port]") used for every account and dial string: the session's
 // (core/Session), as the login and the balance refresh after a call leave it.
@@ -38,7 +42,7 @@ void ReleaseSipLoad();
 int AddSipAccount(const QString& user, const QString& password);
 // Up to three adds; on the first success sets the new account online.
 void RegisterSipAccount(const QString& user, const QString& password);
-// As RegisterSipAccount, but sets account 0 online (the main window's method calls this).
+// As RegisterSipAccount, but sets account 0 online (TForm1::RegisterLoginAccount, through Sip()).
 void RegisterLoginAccount(const QString& user, const QString& password);
 // Sets SipAccountId offline, waits one second on the calling thread and deletes it; then
 // deletes the default account. Returns the status of the last deletion.
@@ -61,10 +65,13 @@ void SetMicrophoneVolume(int position);
 
 using zuvi::client::CallStateChange;
 
-// What the SIP set-up does when a call is answered or ends: set by the main window. It runs on
+// What the SIP set-up does when a call is answered or ends: set by the main window through
+// Sip().setCallStateHandler. It runs on
 // the SIP worker; anything touching the UI must be handed on with zuvi::ui::post. Set it before
 // InitSipStack and leave it alone while the stack runs.
 extern std::function<void(const CallStateChange& change)> OnCallStateChange;
+
+} // namespace zuvi::sipstack
 
 // The SIP set-up the windows use: the one over the functions above, unless a test handed in
 // another with UseSipSetup (nullptr: the engine's again).

@@ -20,6 +20,8 @@ using test::LogLine;
 using test::waitFor;
 namespace fs = std::filesystem;
 
+using namespace zuvi::sipstack;
+
 namespace {
 
 test::TempHome* g_home = nullptr;
