@@ -1,13 +1,11 @@
 // After-call processing in process, against the service simulator: the history entry's name, the
 // "call" file and the Login refresh, for the paths beside the main one.
-#include "FakeSipSetup.h"
 #include "LoginHarness.h"
 #include "TForm1Access.h"
 
 #include "client/LoginForm.h"
 #include "client/MainWindow.h"
 #include "client/ProgramForms.h"
-#include "client/SipStack.h"
 #include "client/SettingsDialog.h"
 #include "platform/os/textlist.h"
 #include "platform/ui/Forms.h"
@@ -123,8 +121,6 @@ TEST(AfterCall, HistoryEntryAndRefresh)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    zuvi::test::FakeSipSetup sip; // no SIP port
-    UseSipSetup(&sip);
     TApplication app(argc, argv);
     SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
     return RUN_ALL_TESTS();

@@ -1,5 +1,4 @@
 // Main window: layout, creation steps, tabs, contact list and its file, dial-edit keys, volumes.
-#include "FakeSipSetup.h"
 #include "main_test_env.h"
 #include "TForm1Access.h"
 
@@ -497,12 +496,8 @@ int main(int argc, char** argv)
 {
     g_home = std::make_unique<TemporaryHome>();
     qputenv("ZUVI_SITE_ROOT", "http://127.0.0.1:9/site");
-    // The window's SIP set-up is a fake: these suites bind no SIP port.
-    zuvi::test::FakeSipSetup sip;
-    UseSipSetup(&sip);
     TApplication app(argc, argv);
     SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
     ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    return rc;
+    return RUN_ALL_TESTS();
 }
