@@ -12,6 +12,10 @@
 #include "platform/ui/Handoff.h"
 #include "skin/SSButton.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <memory>
 
 using namespace zuvi::ui;
@@ -38,6 +42,17 @@ zuvi::client::WebGet CredentialsWeb()
             return zuvi::test::scrambled(R"({"ret":0,"rd":{"vos_id":"sipuser","vos_pw":"sippw"}})");
         throw zuvi::net::TransportError(QStringLiteral("Socket Error: refused"), 0);
     };
+}
+
+// Runs the UI thread's events (timers included) for ms milliseconds.
+void RunFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
 }
 
 // The call-state changes the fake reported reach the window (through the UI thread's queue, in order).
@@ -120,7 +135,24 @@ TEST_F(CallHandlers, NumbersThatDialNothing)
         EXPECT_EQ(f->Timer7->Enabled(), *c.line13 != 0) << c.text;
         EXPECT_TRUE(g_fake->log.isEmpty()) << c.text << ": " << g_fake->log.join(", ").toStdString();
         EXPECT_FALSE(InCall());
+        EXPECT_TRUE(CallButtonShown());
     }
+    // A message while the clearing runs does not restart it: both go one period after the first.
+    f->Timer7->SetEnabled(false);
+    f->Timer7->SetInterval(2000);
+    QElapsedTimer since;
+    since.start();
+    f->Edit1->SetText(QStringLiteral("+86"));
+    f->ssSkinButton3Click(nullptr);
+    RunFor(1200);
+    f->ssSkinButton3Click(nullptr);
+    EXPECT_EQ(f->Label13->Caption(), "无效号码");
+    while (!f->Label13->Caption().isEmpty() && since.elapsed() < 5000)
+        RunFor(20);
+    EXPECT_TRUE(f->Label13->Caption().isEmpty());
+    EXPECT_LT(since.elapsed(), 2900);
+    f->Timer7->SetInterval(5000);
+
     // Hyphens and blanks between the digits dial the same URI.
     f->Edit1->SetText(QStringLiteral(" 139-0000 0001"));
     f->ssSkinButton3Click(nullptr);
@@ -282,7 +314,7 @@ TEST_F(CallHandlers, AnotherCallsEventsLeaveARunningCallAlone)
 
 // The accounts the login and the call button leave: the two of the login, one more each press
 // (calls the other side ends keep theirs) until the table of 8 is full; then the adds fail
-// silently and the call goes out on the account added last.
+// silently and every press still places its call, on the account added last.
 TEST_F(CallHandlers, AccountsAccumulateToEightThenAddsFailSilently)
 {
     f->RegisterLoginAccount("13800000001", "pw");
