@@ -1,21 +1,9 @@
-// Main window: number check, dial string and the hand-over of call events to the UI thread.
+// Main window: the hand-over of call events to the UI thread.
 #pragma once
 
-#include <QString>
-
 #include <deque>
+#include <cstddef>
 #include <functional>
-#include <string>
-
-// True when the text (in the ANSI code page) starts, after leading blanks, with a digit, ends
-// with a digit and holds only digits, blanks and "-" in between. Callers reject an empty text.
-bool IsValidPhoneNumber(const QString& text);
-
-// The digits '0' to '9' of the dial text (ANSI code page), in order; everything else dropped.
-std::string DialDigits(const QString& dialText);
-
-// "<sip:" + digits + "@" + server + ">" (ANSI bytes).
-std::string DialUri(const QString& dialText, const QString& server);
 
 // Effects of the SIP library's call events, run on the UI thread in the order they arrive.
 // While a Hold is alive (the call and hang-up buttons' handlers), effects wait in a list and

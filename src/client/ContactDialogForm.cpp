@@ -1,7 +1,6 @@
 // What the contact add and edit dialogs share: their components, the checks, the upload, Cancel.
 #include "client/ContactDialogForm.h"
 
-#include "client/CallHelpers.h"
 #include "client/LoginForm.h"
 #include "client/core/ContactInput.h"
 #include "skin/SSButton.h"
@@ -20,7 +19,7 @@ void TContactDialog::ssSkinButton2Click(TObject*) { Close(); }
 
 bool TContactDialog::CheckTypedContact(const QString& name, const QString& number)
 {
-    const QString error = zuvi::client::ContactInputError(name, number, &IsValidPhoneNumber);
+    const QString error = zuvi::client::ContactInputError(name, number);
     if (error.isEmpty())
         return true;
     MessageBox(error);

@@ -62,7 +62,7 @@ void TForm1::FormCreate(TObject*)
         Label17->Hide();
         FSwitchingAccount = false;
         InstallSipHooks();
-        InitSipStack();
+        Sip().start();
         LoadBanner();
         FAdLink = zuvi::client::siteRoot();
     });
@@ -304,7 +304,7 @@ void TForm1::Edit1KeyUp(TObject*, WORD& Key, TShiftState)
 
 void TForm1::RegisterLoginAccount(const QString& user, const QString& password)
 {
-    ::RegisterLoginAccount(user, password);
+    Sip().registerLoginAccount(user, password);
 }
 
-void TForm1::UnregisterSipAccounts() { ::UnregisterSipAccounts(); }
+void TForm1::UnregisterSipAccounts() { Sip().removeAccounts(); }

@@ -1,6 +1,7 @@
 // Main window: account and balance, tabs, contact list, dial area, call history, promotions and tray icon.
 #pragma once
 
+#include "client/core/CallRules.h"
 #include "client/core/ContactList.h"
 #include "client/core/Session.h"
 #include "client/core/WebGet.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace zuvi::skin {
 class TssSkinForm;
@@ -225,11 +227,12 @@ public:
 private:
     friend class TForm1Access;
     // In a call of the call button or not: the one place that decides it. The busy button shows
-    // during the call, the call button outside it; outside a call the elapsed time (Timer4) stops
-    // (MainWindowCalls.cpp).
+    // during the call, the call button outside it. The elapsed time (Timer4) is the call-state
+    // events': an answer starts it, the end of the call stops it (MainWindowCalls.cpp).
     void SetInCall(bool inCall);
-    // The two status lines under the dial edit: the one way they are written (MainWindowCalls.cpp).
-    void ShowCallStatus(const QString& line, const QString& detail = QString());
+    // The two status lines under the dial edit: the one way they are written; without a detail
+    // (std::nullopt) the upper line keeps what it shows (MainWindowCalls.cpp).
+    void ShowCallStatus(const QString& line, const std::optional<QString>& detail = QString());
     // Sets the SIP library's call hooks; runs right before InitSipStack (MainWindowCalls.cpp).
     void InstallSipHooks();
     // The contact list, the call history when asked, and the volumes into the session account's folder.
@@ -240,6 +243,7 @@ private:
 
     QString FCallDurationText;
     QString FCallStartText;
+    zuvi::client::EndedCalls FEndedCalls; // completed calls waiting for their history line
     QString FAdLink;
     bool FInCall = false;
     bool FSwitchingAccount = false;

@@ -57,21 +57,21 @@ void TForm1::InstallSipHooks()
     TForm1* self = this;
 
     // Runs on the UI thread, in event order, never inside the call or hang-up handler.
-    auto apply = [self](const CallStateChange& c, zuvi::os::TDateTime at) {
-        // While a call of the call button runs, another call's events (an incoming call that
-        // its caller abandons) must not end it on screen: the busy button would go and the
-        // hang-up button would no longer reach the running call.
-        if (self->FInCall && c.callId != SipCallId)
+    auto apply = [self](const client::CallStateChange& c, zuvi::os::TDateTime at) {
+        const client::CallStep step = client::CallStepOf(c, self->FInCall, Sip().callId());
+        if (step == client::CallStep::Ignore)
             return;
-        if (c.state == CallStateChange::State::Answered) {
+        if (step == client::CallStep::Answered) {
             CallStartTime = at;
             self->Timer4->SetEnabled(true);
             return;
         }
         self->ShowCallStatus(QString());
+        self->Timer4->SetEnabled(false);
         self->SetInCall(false);
-        if (c.lastStatus == 200) {
-            self->FCallDurationText = QString::asprintf("%d 秒", c.connectSeconds);
+        if (step == client::CallStep::Completed) {
+            self->FCallDurationText = client::CallDurationText(c.connectSeconds);
+            self->FEndedCalls.completed({self->FCallStartText, self->Edit1->Text(), self->FCallDurationText});
             self->Timer1->SetEnabled(true);
         } else {
             self->ShowCallStatus(kHungUp);
@@ -79,7 +79,7 @@ void TForm1::InstallSipHooks()
         }
     };
 
-    OnCallStateChange = [alive, apply](const CallStateChange& c) {
+    Sip().setCallStateHandler([alive, apply](const client::CallStateChange& c) {
         const zuvi::os::TDateTime at = zuvi::os::now();
         post([alive, apply, c, at] {
             if (!alive)
@@ -89,7 +89,7 @@ void TForm1::InstallSipHooks()
                     apply(c, at);
             });
         });
-    };
+    });
 }
 
 void TForm1::ssSkinButton3Click(TObject*)
@@ -100,8 +100,8 @@ void TForm1::ssSkinButton3Click(TObject*)
     const QString dialText = Edit1->Text();
     if (dialText.isEmpty())
         return;
-    if (!IsValidPhoneNumber(dialText)) {
-        ShowCallStatus(kInvalidNumber);
+    if (!client::IsValidPhoneNumber(dialText)) {
+        ShowCallStatus(kInvalidNumber, std::nullopt);
         Timer7->SetEnabled(true);
         return;
     }
@@ -119,18 +119,19 @@ void TForm1::ssSkinButton3Click(TObject*)
         FVosPw = account.password;
     }
 
-    RegisterSipAccount(FVosId, FVosPw);
-    SetSpeakerVolume(TrackBar1->Position());
-    SetMicrophoneVolume(TrackBar2->Position());
+    Sip().registerAccount(FVosId, FVosPw);
+    Sip().setSpeakerVolume(TrackBar1->Position());
+    Sip().setMicrophoneVolume(TrackBar2->Position());
 
-    if (PlaceCall(DialUri(Edit1->Text(), LoginVosIp()))) {
+    if (Sip().placeCall(client::DialUri(Edit1->Text(), LoginVosIp()))) {
         FCallStartText = zuvi::os::formatDateTime(kTimeFormat, zuvi::os::now());
+        FEndedCalls.callPlaced();
         SetInCall(true);
         return;
     }
 
-    HangUpCall();
-    ::UnregisterSipAccounts();
+    Sip().hangUp();
+    Sip().removeAccounts();
     SetInCall(false);
     ShowCallStatus(kDialFailed);
     Timer7->SetEnabled(true);
@@ -151,9 +152,9 @@ void TForm1::ssSkinButton5Click(TObject*)
     CallEventGate::Hold hold(g_callGate);
     if (!FInCall)
         return;
-    HangUpCall();
-    ::UnregisterSipAccounts();
-    RegisterSipAccount(FVosId, FVosPw);
+    Sip().hangUp();
+    Sip().removeAccounts();
+    Sip().registerAccount(FVosId, FVosPw);
     SetInCall(false);
 }
 
@@ -162,26 +163,25 @@ void TForm1::SetInCall(bool inCall)
     FInCall = inCall;
     ssSkinButton8->SetVisible(FInCall);
     ssSkinButton3->SetVisible(!FInCall);
-    if (!FInCall)
-        Timer4->SetEnabled(false);
 }
 
-void TForm1::ShowCallStatus(const QString& line, const QString& detail)
+void TForm1::ShowCallStatus(const QString& line, const std::optional<QString>& detail)
 {
     Label13->SetCaption(line);
-    Label14->SetCaption(detail);
+    if (detail)
+        Label14->SetCaption(*detail);
 }
 
 void TForm1::TrackBar1Change(TObject*)
 {
     if (FInCall)
-        SetSpeakerVolume(TrackBar1->Position());
+        Sip().setSpeakerVolume(TrackBar1->Position());
 }
 
 void TForm1::TrackBar2Change(TObject*)
 {
     if (FInCall)
-        SetMicrophoneVolume(TrackBar2->Position());
+        Sip().setMicrophoneVolume(TrackBar2->Position());
 }
 
 void TForm1::Timer4Timer(TObject*)
@@ -199,22 +199,21 @@ void TForm1::Timer7Timer(TObject*)
 void TForm1::Timer1Timer(TObject*)
 {
     Timer1->SetEnabled(false);
-    ShowCallStatus(kCallEnded, FCallDurationText);
+    if (FEndedCalls.empty())
+        return;
+    // Each completed call keeps its own start, dial text and duration until its line is written;
+    // another one waiting gets its own run a second later.
+    const client::EndedCall call = FEndedCalls.takeOldest(Edit1->Text());
+    if (!FEndedCalls.empty())
+        Timer1->SetEnabled(true);
+    ShowCallStatus(kCallEnded, call.durationText);
     Timer7->SetEnabled(true);
 
     // Errors of the folder or the file reach the default error handling and end the processing.
     const client::AccountFiles files = client::CurrentSession().files();
     const QString path = files.prepare(files.callHistory());
 
-    QString name;
-    int row = 0;
-    if (FindContact(Edit1->Text(), row)) {
-        name = client::ContactList::nameOf(Contacts().lines().at(row - 1));
-    } else {
-        name = Edit1->Text();
-    }
-    const QString entry = name + u' ' + FCallDurationText + u' ' + FCallStartText;
-
+    const QString entry = client::CallHistoryEntry(call, Contacts());
     TStrings* history = ListBox1->Items();
     if (client::showsNoHistory(history->ToList()))
         history->Clear();

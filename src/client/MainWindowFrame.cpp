@@ -283,12 +283,12 @@ void TForm1::SaveAccountFiles(bool withHistory)
 
 void TForm1::FormDestroy(TObject*)
 {
-    ::UnregisterSipAccounts();
+    Sip().removeAccounts();
     if (FInCall) {
-        HangUpCall();
+        Sip().hangUp();
         SetInCall(false);
     }
-    DestroySipStack();
+    Sip().shutDown();
 
     SaveAccountFiles(true);
 

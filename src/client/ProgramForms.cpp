@@ -115,7 +115,7 @@ void BuildApplicationForms(bool painted)
         explicit HeldLoad(bool p)
             : painted(p)
         {
-            HoldSipLoad();
+            zuvi::sipstack::HoldSipLoad();
         }
         // With no window painted yet, the hold ends after the first paint (or 100 ms), and at
         // the latest with the application: while the module loads, a new thread (Qt's painting
@@ -123,9 +123,9 @@ void BuildApplicationForms(bool painted)
         ~HeldLoad()
         {
             if (built && qApp && !painted)
-                AfterFirstPaint::arm([](bool) { ReleaseSipLoad(); }, true);
+                AfterFirstPaint::arm([](bool) { zuvi::sipstack::ReleaseSipLoad(); }, true);
             else
-                ReleaseSipLoad();
+                zuvi::sipstack::ReleaseSipLoad();
         }
         bool built = false;
         const bool painted;

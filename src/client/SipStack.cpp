@@ -4,17 +4,24 @@
 #include "client/core/Session.h"
 #include "platform/os/codepage.h"
 #include "platform/audio/Wave.h"
+#include "platform/ui/Handoff.h"
 #include "sip/Sip.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace sip = zuvi::sip;
 
 int SipAccountId = 0;
 int SipCallId = 0;
 double CallStartTime = 0.0;
+
+namespace zuvi::sipstack {
+
+SipStartStep SipFailingStartStep = SipStartStep::None;
 
 std::function<void(const CallStateChange&)> OnCallStateChange;
 
@@ -36,6 +43,26 @@ namespace {
 // that keeps the library busy) makes the step fail as the engine's refusal would, and the job
 // never runs; while that job has not been reached, the next steps fail at once.
 constexpr std::chrono::milliseconds kWorkerBound{2000};
+
+// Set on the SIP worker when the engine's init or start failed. The worker cannot end the stack
+// it runs: the UI thread ends it, at once through its queue, or at its next step of the set-up
+// when the queue is not served (a program without windows).
+std::atomic<bool> g_startFailed{false};
+
+void endFailedStack()
+{
+    if (g_startFailed.exchange(false))
+        sip::destroyFor(kWorkerBound);
+}
+
+// A job on the SIP worker, as sip::runFor; a stack whose start failed is ended before and after.
+sip::Status runOnStack(const std::function<void()>& job)
+{
+    endFailedStack();
+    const sip::Status reached = sip::runFor(job, kWorkerBound);
+    endFailedStack();
+    return reached;
+}
 
 std::string ansi(const QString& text)
 {
@@ -91,17 +118,15 @@ int AddAccount(const sip::AccConfig& cfg)
 void registerAccount(const QString& user, const QString& password, int onlineId)
 {
     const sip::AccConfig cfg = AccountConfig(user, password);
-    sip::runFor(
-        [&] {
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                if (AddAccount(cfg) == sip::Success) {
-                    sip::PresenceRecord pr; // person, no id, no activity, no note
-                    sip::accSetOnlineStatus2(onlineId < 0 ? SipAccountId : onlineId, true, pr);
-                    return;
-                }
+    runOnStack([&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (AddAccount(cfg) == sip::Success) {
+                sip::PresenceRecord pr; // person, no id, no activity, no note
+                sip::accSetOnlineStatus2(onlineId < 0 ? SipAccountId : onlineId, true, pr);
+                return;
             }
-        },
-        kWorkerBound);
+        }
+    });
 }
 
 } // namespace
@@ -131,13 +156,18 @@ void ConfigureSipStack()
     media.noVad = false;
     media.enableIce = false;
 
-    // A stack that fails here stays unstarted: every later call reports it, DestroySipStack ends it.
-    // The library's core looks for sound cards through ALSA while the windows, on the UI thread,
-    // may be listing the wave devices.
+    // A stack whose init or start fails is ended and the set-up stops: later calls fail as without
+    // a stack. The library's core looks for sound cards through ALSA while the windows, on the UI
+    // thread, may be listing the wave devices.
     {
         auto alsa = zuvi::audio::LockAlsa();
-        if (sip::init(cfg, &media) != sip::Success || sip::start() != sip::Success)
+        const SipStartStep failing = std::exchange(SipFailingStartStep, SipStartStep::None);
+        if (failing == SipStartStep::Init || sip::init(cfg, &media) != sip::Success || failing == SipStartStep::Start
+            || sip::start() != sip::Success) {
+            g_startFailed = true;
+            zuvi::ui::post(endFailedStack);
             return;
+        }
     }
 
     // The four codecs ranked highest are never offered.
@@ -166,7 +196,11 @@ void HoldSipLoad() { sip::holdModuleLoad(); }
 
 void ReleaseSipLoad() { sip::releaseModuleLoad(); }
 
-int AddSipAccount(const QString& user, const QString& password) { return AddAccount(AccountConfig(user, password)); }
+int AddSipAccount(const QString& user, const QString& password)
+{
+    endFailedStack();
+    return AddAccount(AccountConfig(user, password));
+}
 
 void RegisterSipAccount(const QString& user, const QString& password) { registerAccount(user, password, -1); }
 
@@ -176,13 +210,11 @@ int UnregisterSipAccounts()
 {
     int status = sip::Success;
     bool current = false;
-    sip::Status reached = sip::runFor(
-        [&] {
-            current = sip::accIsValid(SipAccountId);
-            if (current)
-                sip::accSetOnlineStatus(SipAccountId, false);
-        },
-        kWorkerBound);
+    sip::Status reached = runOnStack([&] {
+        current = sip::accIsValid(SipAccountId);
+        if (current)
+            sip::accSetOnlineStatus(SipAccountId, false);
+    });
     if (reached == sip::ETimedOut)
         return reached;
     if (current)
@@ -199,29 +231,31 @@ int UnregisterSipAccounts()
     return reached == sip::ETimedOut ? reached : status;
 }
 
-void DestroySipStack() { sip::destroyFor(kWorkerBound); }
+void DestroySipStack()
+{
+    g_startFailed = false;
+    sip::destroyFor(kWorkerBound);
+}
 
 bool PlaceCall(const std::string& uri)
 {
     sip::Status st = sip::ENotInit;
-    sip::runFor(
-        [&] {
-            st = sip::verifySipUrl(uri);
-            if (st == sip::Success) {
-                sip::CallSetting setting = sip::callSettingDefault();
-                setting.flag = 0;
-                setting.vidCnt = 0;
-                const int account = sip::accIsValid(SipAccountId) ? SipAccountId : 0;
-                st = sip::callMakeCall(account, uri, &setting, &SipCallId);
-            }
-        },
-        kWorkerBound);
+    runOnStack([&] {
+        st = sip::verifySipUrl(uri);
+        if (st == sip::Success) {
+            sip::CallSetting setting = sip::callSettingDefault();
+            setting.flag = 0;
+            setting.vidCnt = 0;
+            const int account = sip::accIsValid(SipAccountId) ? SipAccountId : 0;
+            st = sip::callMakeCall(account, uri, &setting, &SipCallId);
+        }
+    });
     return st == sip::Success;
 }
 
 void HangUpCall()
 {
-    sip::runFor([id = SipCallId] { sip::callHangup(id, 0, nullptr); }, kWorkerBound);
+    runOnStack([id = SipCallId] { sip::callHangup(id, 0, nullptr); });
 }
 
 // Queued: nobody reads the result, and the engine calls after them find the level set.
@@ -284,3 +318,40 @@ void OnPager(int, const std::string&, const std::string&, const std::string&, co
 void OnPagerStatus(int, const std::string&, const std::string&, int, const std::string&) { }
 
 void OnNatDetect(const sip::NatDetectResult&) { }
+
+} // namespace zuvi::sipstack
+
+namespace {
+
+using namespace zuvi::sipstack;
+
+// The set-up over the engine: the functions above.
+class EngineSipSetup final : public zuvi::client::SipSetup {
+public:
+    void start() override { InitSipStack(); }
+    void shutDown() override { DestroySipStack(); }
+    void registerAccount(const QString& user, const QString& password) override { RegisterSipAccount(user, password); }
+    void registerLoginAccount(const QString& user, const QString& password) override
+    {
+        RegisterLoginAccount(user, password);
+    }
+    int removeAccounts() override { return UnregisterSipAccounts(); }
+    bool placeCall(const std::string& uri) override { return PlaceCall(uri); }
+    void hangUp() override { HangUpCall(); }
+    int callId() const override { return SipCallId; }
+    void setSpeakerVolume(int position) override { SetSpeakerVolume(position); }
+    void setMicrophoneVolume(int position) override { SetMicrophoneVolume(position); }
+    void setCallStateHandler(std::function<void(const CallStateChange&)> handler) override
+    {
+        OnCallStateChange = std::move(handler);
+    }
+};
+
+EngineSipSetup g_engineSetup;
+zuvi::client::SipSetup* g_setup = &g_engineSetup;
+
+} // namespace
+
+zuvi::client::SipSetup& Sip() { return *g_setup; }
+
+void UseSipSetup(zuvi::client::SipSetup* setup) { g_setup = setup ? setup : &g_engineSetup; }

@@ -1,6 +1,10 @@
 // Calling client: SIP stack set-up, the SIP accounts, calls and volumes, and the call-state changes.
-// The windows reach the SIP engine only through this interface.
+// The windows reach the SIP engine only through Sip(), the set-up over the functions of
+// zuvi::sipstack.
 #pragma once
+
+#include "client/core/CallRules.h"
+#include "client/core/SipSetup.h"
 
 #include <QString>
 
@@ -15,13 +19,21 @@ extern int SipCallId;
 // Moment the current call was answered (TDateTime: days as a double).
 extern double CallStartTime;
 
+// The set-up's functions; the windows use them through Sip().
+namespace zuvi::sipstack {
+
 // SIP server address ("host[:port]") used for every account and dial string: the session's
 // (core/Session), as the login and the balance refresh after a call leave it.
 QString SipServer();
 
 // Creates, configures and starts the SIP library once per run; failures are silent. Returns once
-// the stack exists: its configuration runs on the SIP worker, and later calls wait for it.
+// the stack exists: its configuration runs on the SIP worker, and later calls wait for it. A stack
+// whose init or start fails is destroyed: the UI thread ends it through its queue, or the next of
+// these functions does, before it reaches the engine.
 void InitSipStack();
+// Tests: the next InitSipStack takes the engine's init or its start as failed.
+enum class SipStartStep { None, Init, Start };
+extern SipStartStep SipFailingStartStep;
 // The SIP library's load waits from HoldSipLoad until ReleaseSipLoad (or until a call needs it):
 // while it loads, other threads' dlopen and dlsym, and new threads, wait behind it.
 void HoldSipLoad();
@@ -30,7 +42,7 @@ void ReleaseSipLoad();
 int AddSipAccount(const QString& user, const QString& password);
 // Up to three adds; on the first success sets the new account online.
 void RegisterSipAccount(const QString& user, const QString& password);
-// As RegisterSipAccount, but sets account 0 online (the main window's method calls this).
+// As RegisterSipAccount, but sets account 0 online (TForm1::RegisterLoginAccount, through Sip()).
 void RegisterLoginAccount(const QString& user, const QString& password);
 // Sets SipAccountId offline, waits one second on the calling thread and deletes it; then
 // deletes the default account. Returns the status of the last deletion.
@@ -51,16 +63,17 @@ void HangUpCall();
 void SetSpeakerVolume(int position);
 void SetMicrophoneVolume(int position);
 
-// A call answered, or ended with its last SIP status and the seconds it was connected.
-struct CallStateChange {
-    enum class State { Answered, Ended };
-    int callId = -1;
-    State state = State::Ended;
-    int lastStatus = 0;
-    int connectSeconds = 0;
-};
+using zuvi::client::CallStateChange;
 
-// What the SIP set-up does when a call is answered or ends: set by the main window. It runs on
+// What the SIP set-up does when a call is answered or ends: set by the main window through
+// Sip().setCallStateHandler. It runs on
 // the SIP worker; anything touching the UI must be handed on with zuvi::ui::post. Set it before
 // InitSipStack and leave it alone while the stack runs.
 extern std::function<void(const CallStateChange& change)> OnCallStateChange;
+
+} // namespace zuvi::sipstack
+
+// The SIP set-up the windows use: the one over the functions above, unless a test handed in
+// another with UseSipSetup (nullptr: the engine's again).
+zuvi::client::SipSetup& Sip();
+void UseSipSetup(zuvi::client::SipSetup* setup);

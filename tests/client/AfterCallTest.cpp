@@ -80,9 +80,10 @@ TEST(AfterCall, HistoryEntryAndRefresh)
         Form1->ListBox1->Items()->SetText(QStringLiteral("暂无记录"));
         for (TLabel* l : {Form1->Label3, Form1->Label12, Form3->Label7, Form3->Label26})
             l->SetCaption(QStringLiteral("旧"));
+        // A completed call with no call placed since: the dial edit's text as it now stands
+        // names the line.
+        TForm1Access::EndedCalls(Form1).completed({kStart, QStringLiteral("13900000000"), QStringLiteral("12 秒")});
         Form1->Edit1->SetText(c.dialText);
-        TForm1Access::CallDurationText(Form1) = QStringLiteral("12 秒");
-        TForm1Access::CallStartText(Form1) = kStart;
 
         Form1->Timer1->SetEnabled(true);
         Guard([] { Form1->Timer1Timer(Form1->Timer1); });

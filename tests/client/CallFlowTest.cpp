@@ -415,27 +415,6 @@ TEST_F(CallFlow, HangUpWhileRingingCancelsTheCall)
     EXPECT_TRUE(callButtonShown());
 }
 
-TEST_F(CallFlow, InvalidOrEmptyNumberSendsNothing)
-{
-    Form1->Label13->SetCaption(QString());
-    dial(QString());
-    EXPECT_EQ(label13(), QString());
-    QElapsedTimer since;
-    since.start();
-    for (const char* text : {"+8613900000001", "13900000001 ", "139abc"}) {
-        dial(QString::fromUtf8(text));
-        EXPECT_EQ(label13(), QStringLiteral("无效号码")) << text;
-        EXPECT_TRUE(Form1->Timer7->Enabled());
-    }
-    EXPECT_TRUE(simActions().empty());
-    EXPECT_TRUE(callButtonShown());
-    // A message 3 s later does not restart the clearing: both go 5 s after the first.
-    runFor(3000ms);
-    dial(QStringLiteral("+86"));
-    ASSERT_TRUE(runUntil([] { return label13().isEmpty(); }, 6s));
-    EXPECT_LT(since.elapsed(), 6500);
-}
-
 TEST_F(CallFlow, NetworkDownLeavesTheCallingText)
 {
     const QString number = QString::fromStdString(g_fx.answer);
@@ -569,28 +548,6 @@ TEST_F(CallFlow, AHeldUpWorkerFailsTheDialInsteadOfFreezingTheWindow)
     ASSERT_TRUE(runUntil([] { return label13().isEmpty(); }, 6s));
     dial(QString::fromStdString(g_fx.busy));
     EXPECT_TRUE(runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s));
-}
-
-TEST_F(CallFlow, AccountsAccumulateToEightAndTheNinthAddFailsSilently)
-{
-    // Start from an empty account table.
-    for (int id = 0; id < sip::MaxAccounts; ++id)
-        if (sip::accIsValid(id))
-            sip::accDel(id);
-    const QString number = QString::fromStdString(g_fx.busy);
-    for (int i = 1; i <= 9; ++i) {
-        runUntil([] { return !Form1->Timer7->Enabled(); }, 7s);
-        const size_t before = invites().size();
-        dial(number);
-        EXPECT_EQ(int(sip::accGetCount()), std::min(i, 8)) << "press " << i;
-        EXPECT_EQ(SipAccountId, std::min(i, 8) - 1) << "press " << i;
-        // Every press still places its call, the last ones on the account added last.
-        ASSERT_TRUE(runUntil([] { return label13() == QStringLiteral("呼叫挂断"); }, 6s)) << "press " << i;
-        EXPECT_EQ(invites().size(), before + 1) << "press " << i;
-        settle();
-        Form1->Timer7Timer(nullptr);
-    }
-    EXPECT_EQ(sip::accGetCount(), 8u);
 }
 
 TEST_F(CallFlow, AnAbandonedIncomingCallShowsHungUpButLeavesARunningCallAlone)

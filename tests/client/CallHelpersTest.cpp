@@ -1,4 +1,4 @@
-// Main window call helpers: the number check, the dial string and the call-event gate.
+// Main window's call-event gate: effects wait for the call and hang-up handlers and keep their order.
 #include "client/CallHelpers.h"
 
 #include <gtest/gtest.h>
@@ -6,45 +6,6 @@
 #include <vector>
 
 namespace {
-
-TEST(IsValidPhoneNumber, Table)
-{
-    struct Case {
-        const char* text;
-        bool valid;
-    } cases[] = {
-        {"13900000001", true},
-        {"5", true},
-        {"139-0000-0001", true},
-        {"139 0000 0001", true},
-        {"  13900000001", true},
-        {" 1 - 2", true},
-        {"010--12  3", true},
-        {"+8613900000001", false},
-        {"13900000001 ", false},
-        {"1390000000a", false},
-        {"139a0000001", false},
-        {"-139", false},
-        {"139-", false},
-        {" ", false},
-        {"   ", false},
-        {"1\t2", false},
-        {"１３９", false}, // full-width digits are not '0'..'9'
-        {"电话139", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsValidPhoneNumber(QString::fromUtf8(c.text)), c.valid) << c.text;
-}
-
-TEST(DialUri, DigitsOnlyWhateverTheSeparators)
-{
-    const QString server = "127.0.0.1:5070";
-    const std::string want = "<sip:13900000001@127.0.0.1:5070>";
-    for (const char* text : {"13900000001", "139-0000-0001", " 139 0000 0001", "139 - 0000 - 0001"})
-        EXPECT_EQ(DialUri(QString::fromUtf8(text), server), want) << text;
-    EXPECT_EQ(DialDigits(QString::fromUtf8("张三(138)x9")), "1389");
-    EXPECT_EQ(DialUri(QString(), server), "<sip:@127.0.0.1:5070>");
-}
 
 TEST(CallEventGate, EffectsWaitForTheHandlerAndKeepTheirOrder)
 {

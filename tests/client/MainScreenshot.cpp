@@ -76,6 +76,6 @@ int main(int argc, char** argv)
     Form3->LoadSystemSettings();
     Form3->ssSkinButton2Click(nullptr);
     const bool ok2 = Grab(Form3, QString::fromLocal8Bit(argv[2]));
-    DestroySipStack();
+    zuvi::sipstack::DestroySipStack();
     return ok1 && ok2 ? 0 : 1;
 }

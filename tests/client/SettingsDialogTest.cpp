@@ -227,7 +227,5 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     SetResourceDir(QStringLiteral(ZUVI_TEST_BIN_DIR));
     ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    DestroySipStack();
-    return rc;
+    return RUN_ALL_TESTS();
 }

@@ -4,7 +4,11 @@
 
 #include "client/SipStack.h"
 #include "client/core/Session.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Handoff.h"
 #include "sip/Sip.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,8 @@ using namespace std::chrono_literals;
 using test::LogLine;
 using test::waitFor;
 namespace fs = std::filesystem;
+
+using namespace zuvi::sipstack;
 
 namespace {
 
@@ -237,6 +243,34 @@ TEST_F(SipStackTest, AnsweredCallCarriesTheToneAndEndsWith200)
             ++loud;
     }
     EXPECT_GT(loud, 1000) << "the far end's tone did not arrive";
+}
+
+// A stack whose init or start fails is destroyed and the set-up ends there: the next step finds
+// no stack (a new one can be created) and adds nothing.
+TEST_F(SipStackTest, FailedInitOrStartDestroysTheStack)
+{
+    for (const SipStartStep step : {SipStartStep::Init, SipStartStep::Start}) {
+        SCOPED_TRACE(step == SipStartStep::Init ? "init" : "start");
+        SipFailingStartStep = step;
+        InitSipStack();
+        RegisterSipAccount(QString::fromStdString(g_fx.sipId), QString::fromStdString(g_fx.sipPw));
+        EXPECT_FALSE(sip::accIsValid(SipAccountId));
+        EXPECT_EQ(sip::create(), sip::Success) << "the failed stack is still there";
+        DestroySipStack();
+    }
+
+    // With the UI thread's queue served (the program), the stack goes at once, before any step.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "sip_stack_test";
+    char* argv[] = {name, nullptr};
+    zuvi::ui::TApplication app(argc, argv);
+    SipFailingStartStep = SipStartStep::Start;
+    InitSipStack();
+    QElapsedTimer waited;
+    waited.start();
+    zuvi::ui::serveUntil([&] { return sip::run([] {}) == sip::ENotInit || waited.elapsed() > 10000; });
+    EXPECT_EQ(sip::run([] {}), sip::ENotInit) << "the failed stack is still there";
 }
 
 TEST_F(SipStackTest, NothingIsLeftInHomeOrTempAfterDestroy)

@@ -10,4 +10,6 @@ public:
     static bool& Switching(TForm1* f) { return f->FSwitchingAccount; }
     static QString& CallDurationText(TForm1* f) { return f->FCallDurationText; }
     static QString& CallStartText(TForm1* f) { return f->FCallStartText; }
+    static void SetInCall(TForm1* f, bool inCall) { f->SetInCall(inCall); }
+    static zuvi::client::EndedCalls& EndedCalls(TForm1* f) { return f->FEndedCalls; }
 };

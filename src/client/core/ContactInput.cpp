@@ -1,13 +1,15 @@
 // Contact dialogs' rules: the checks of a typed name and number.
 #include "client/core/ContactInput.h"
 
+#include "client/core/CallRules.h"
+
 namespace zuvi::client {
 
-QString ContactInputError(const QString& name, const QString& number, bool (*isValidNumber)(const QString&))
+QString ContactInputError(const QString& name, const QString& number)
 {
     if (name.isEmpty() || number.isEmpty())
         return QStringLiteral("号码不可以空");
-    if (!isValidNumber(number))
+    if (!IsValidPhoneNumber(number))
         return QStringLiteral("无效号码");
     if (name.size() > 10)
         return QStringLiteral("名字最多10个字符");

@@ -6,9 +6,9 @@
 namespace zuvi::client {
 
 // The message of the first failing check of a typed contact, or an empty text when all pass.
-// Texts are taken as typed; lengths count UTF-16 code units. isValidNumber is the dialling
-// rule for numbers. After the four checks of the dialogs, a name holding "=" is refused: the
+// Texts are taken as typed; lengths count UTF-16 code units; a number must pass the call
+// button's number check (CallRules). After the four checks of the dialogs, a name holding "=" is refused: the
 // contact line splits at its first "=", so such a name would come back cut.
-QString ContactInputError(const QString& name, const QString& number, bool (*isValidNumber)(const QString&));
+QString ContactInputError(const QString& name, const QString& number);
 
 } // namespace zuvi::client
