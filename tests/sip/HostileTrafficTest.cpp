@@ -782,6 +782,52 @@ TEST(HostileTraffic, EveryGuardActsOnItsTraffic)
     EXPECT_EQ(t.end(), "exit 0");
 }
 
+// An ACK is never answered: the ACK of the engine's 405 to an unknown method, of its 481 to an
+// INVITE of no dialog, of its 403 to a stranger's INVITE, or of nothing, got 405 from the library.
+TEST(HostileTraffic, AnAckIsNeverAnswered)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    // The ACK of the answer to `m`: its Via, From, Call-ID and CSeq number, the answer's To.
+    auto ackOf = [&](const std::string& m, const std::string& answer) {
+        auto header = [](const std::string& text, const std::string& name) {
+            const size_t at = text.find("\r\n" + name + ": ");
+            return at == std::string::npos ? std::string()
+                                           : text.substr(at + 2, text.find("\r\n", at + 2) - at - 2) + "\r\n";
+        };
+        const std::string cseq = header(m, "CSeq");
+        return "ACK sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\n" + header(m, "Via")
+            + "Max-Forwards: 70\r\n" + header(m, "From") + header(answer, "To") + header(m, "Call-ID")
+            + cseq.substr(0, cseq.find(' ', 6)) + " ACK\r\nContent-Length: 0\r\n\r\n";
+    };
+    std::string withTag = request(out, t.udp(), "INVITE", "ack2", "");
+    withTag.replace(withTag.find("To: <sip:80001@127.0.0.1>"), 25, "To: <sip:80001@127.0.0.1>;tag=gone");
+    const struct {
+        std::string id, request, status;
+    } cases[] = {
+        {"ack1", request(out, t.udp(), "FOO", "ack1", ""), "SIP/2.0 405"},
+        {"ack2", withTag, "SIP/2.0 481"},
+        {"ack3", request(out, t.udp(), "INVITE", "ack3", ""), "SIP/2.0 403"},
+    };
+    for (const auto& c : cases) {
+        out.udp(t.udp(), c.request);
+        std::string answer;
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             answer.empty() && std::chrono::steady_clock::now() < end;)
+            if (std::string r = out.receive(); r.find("\r\nCall-ID: " + c.id + "\r\n") != std::string::npos)
+                answer = r;
+        ASSERT_EQ(answer.substr(0, 11), c.status) << c.id;
+        out.udp(t.udp(), ackOf(c.request, answer));
+        EXPECT_EQ(finalAnswer(out, c.id, 1500ms), "") << "the ACK of the " << c.status << " was answered";
+    }
+    // An ACK of nothing.
+    out.udp(t.udp(), ackOf(request(out, t.udp(), "INVITE", "ack4", ""), "\r\nTo: <sip:80001@127.0.0.1>;tag=none\r\n"));
+    EXPECT_EQ(finalAnswer(out, "ack4", 1500ms), "");
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
+}
+
 // A flood of INVITEs each cancelled at once leaves the library holding neither a call nor a call
 // log, and a real call still goes through.
 TEST(HostileTraffic, CancelledCallFloodLeavesNothingBehind)
