@@ -1,4 +1,4 @@
-// SIP engine: a guard in front of belle-sip's message parser that keeps two remote crashes out.
+// SIP engine: guards in front of belle-sip's message parser and dispatch against hostile peers.
 //
 // belle-sip 5.1's channel turns the bytes it receives into messages with
 // belle_sip_message_parse_raw, and two kinds of result kill the process:
@@ -6,9 +6,9 @@
 //   The channel keeps it although it is unowned; the main loop's object pool frees it at the end
 //   of the iteration, and the channel's next reset (its buffer filled without a line end, a TCP
 //   connection closing, the listening point closing at shut-down) unrefs the freed object.
-// - A multipart body: without ";boundary=" the channel reads the boundary through a null
-//   pointer; with one, the multipart body handler of this version crashes on bodies that do not
-//   match it when liblinphone reads an INVITE's body. The softphone's calls carry plain SDP.
+// - A multipart body without ";boundary=": the channel reads the boundary through a null
+//   pointer. (With one, the multipart body handler of this version crashes on bodies that do not
+//   match it when liblinphone reads an INVITE's body: the dispatch refuses those, below.)
 // - A body that lies about its size (a Content-Length beyond any SIP body: the memory body
 //   handler copies into a buffer it could not allocate), or that claims a Content-Encoding
 //   (inflating a junk body crashes). The softswitch sends neither.
@@ -28,7 +28,10 @@
 //   60 KB minutes) and grows with the number of headers. Refused: more than MaxHeaderLines header
 //   lines, a header line over MaxHeaderLine bytes, a run of name characters (letters, digits, '-')
 //   over MaxRun, long runs whose squares sum over RunBudget, or a Request-URI whose part before
-//   its headers ('?') is over MaxUriPart.
+//   its headers ('?') is over MaxUriPart. Runs the parser reads in linear time (header names,
+//   parameters, quoted strings, Call-IDs) are not counted.
+// A message that parses but that RFC 3261 calls malformed (see malformed()) is marked for the
+// dispatch, which answers it 400.
 // This definition takes the library's place and turns all of these into a plain parse failure,
 // which the channel skips. libbellesip calls the parser through its PLT, and the engine module
 // that holds this file is opened with its libraries as one group in which the module comes
@@ -46,6 +49,11 @@
 // message whose SDP body parses without an origin line ("o="): liblinphone reads the origin of an
 // offer or answer unchecked (SIGSEGV in belle_sdp_origin_get_address). The body is complete only
 // here: the channel reads it after the parser has seen the headers.
+// It refuses, without a transaction: an INVITE opening a call from any peer but the softswitch
+// (403: it would hold a call slot for as long as its sender liked), a REFER (603: the library
+// called whatever it named, on the user's account), a malformed request (400), a multipart body
+// in anything but a MESSAGE (415, or dropped in a response); and it drops an ACK that no
+// transaction or dialog takes (the library answered it 405).
 //
 // The start-line sscanf guard lives in the program (StartLineGuard.cpp): libc is in the global
 // scope, which libbellesip searches before the module's group.
