@@ -51,7 +51,8 @@
 // here: the channel reads it after the parser has seen the headers.
 // It refuses, without a transaction: an INVITE opening a call from any peer but the softswitch
 // (403: it would hold a call slot for as long as its sender liked), a REFER (603: the library
-// called whatever it named, on the user's account), a malformed request (400), a multipart body
+// called whatever it named, on the user's account), a malformed request (400), a Request-URI
+// of another scheme than sip or sips (416), a multipart body
 // in anything but a MESSAGE (415, or dropped in a response); and it drops an ACK that no
 // transaction or dialog takes (the library answered it 405).
 //
@@ -525,6 +526,16 @@ extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispat
             belle_sip_object_unref(msg);
         else
             refuse(400);
+        return;
+    }
+    // A Request-URI of another scheme than sip or sips (RFC 3261 8.2.2.1; the library answered
+    // such an OPTIONS 200). An ACK is never answered.
+    if (msg && !methodOf(msg).empty() && !belle_sip_request_get_uri(BELLE_SIP_REQUEST(msg))) {
+        g_invalid.fetch_add(1, std::memory_order_relaxed);
+        if (methodOf(msg) == "ACK")
+            belle_sip_object_unref(msg);
+        else
+            refuse(416);
         return;
     }
     if (msg && strangersSubscription(msg)) {

@@ -1136,8 +1136,9 @@ TEST(HostileTraffic, TortureMessagesGetTheirAnswers)
         {"rfc4475-mcl01", "host5.example.net", ""},
         {"rfc4475-bcast", "192.0.2.198", ""},
         {"rfc4475-insuf", "192.0.2.95", ""},
-        {"rfc4475-unkscm", "host9.example.com", "200"},
-        {"rfc4475-novelsc", "host9.example.com", "200"},
+        // A Request-URI of another scheme than sip or sips: 416.
+        {"rfc4475-unkscm", "host9.example.com", "416"},
+        {"rfc4475-novelsc", "host9.example.com", "416"},
         {"rfc4475-unksm2", "192.0.2.21:5060", "405"},
         // Its Via names TLS, which the engine has not: no way back.
         {"rfc4475-bext01", "fold-and-staple.example.com", ""},
