@@ -122,15 +122,17 @@ public:
         return {};
     }
 
-    // The first message received within `during` whose start line begins with `start` (empty if none).
-    std::string receiveStarting(const std::string& start, std::chrono::milliseconds during)
+    // The first message received within `during` that begins with `start` and holds `part` (empty
+    // if none).
+    std::string receiveStarting(const std::string& start, const std::string& part, std::chrono::milliseconds during)
     {
         auto end = std::chrono::steady_clock::now() + during;
         char buf[8192];
         while (std::chrono::steady_clock::now() < end) {
             ssize_t n = recv(m_sock, buf, sizeof buf, 0);
-            if (n > 0 && std::string(buf, size_t(n)).rfind(start, 0) == 0)
-                return std::string(buf, size_t(n));
+            const std::string m(buf, size_t(std::max<ssize_t>(n, 0)));
+            if (m.rfind(start, 0) == 0 && m.find(part) != std::string::npos)
+                return m;
         }
         return {};
     }
@@ -830,17 +832,25 @@ TEST_F(EngineTest, StrangersInvitesAreRefusedAndTakeNoCallSlot)
     RawUac stranger(m_port);
     for (int i = 0; i < sip::MaxCalls + 2; ++i)
         stranger.send("INVITE", "zuvi-stranger-" + std::to_string(i));
-    const auto replies = stranger.collect(1500ms);
+    // The answers to these (another test's engine may answer an old peer of this port).
+    const auto ours = [&](std::chrono::milliseconds during) {
+        std::vector<std::string> mine;
+        for (const std::string& r : stranger.collect(during))
+            if (r.size() > 9
+                && (r.compare(r.size() - 9, 9, " 1 INVITE") == 0 || r.compare(r.size() - 6, 6, " 1 ACK") == 0))
+                mine.push_back(r);
+        return mine;
+    };
     int refused = 0;
-    for (const std::string& r : replies) {
-        EXPECT_TRUE(r == "SIP/2.0 403 Forbidden / 1 INVITE") << r;
+    for (const std::string& r : ours(1500ms)) {
+        EXPECT_EQ(r, "SIP/2.0 403 Forbidden / 1 INVITE");
         refused += r.rfind("SIP/2.0 403", 0) == 0;
     }
     EXPECT_GE(refused, sip::MaxCalls + 2);
     // Their ACKs are not answered.
     for (int i = 0; i < sip::MaxCalls + 2; ++i)
         stranger.send("ACK", "zuvi-stranger-" + std::to_string(i));
-    EXPECT_TRUE(stranger.collect(500ms).empty());
+    EXPECT_EQ(ours(500ms), std::vector<std::string>());
     EXPECT_EQ(sip::callGetCount(), 0u);
     {
         std::lock_guard l(g_rec.m);
@@ -897,11 +907,11 @@ TEST_F(EngineTest, ReferIsRefusedAndPlacesNoCall)
     // Within the call's dialog, then outside any.
     far.sendRaw(
         refer("refer1", "From: " + to + "\r\nTo: " + from + "\r\nCall-ID: " + callId + "\r\nCSeq: 7 REFER\r\n"));
-    std::string answer = far.receiveStarting("SIP/2.0 ", 3s);
+    std::string answer = far.receiveStarting("SIP/2.0 ", "Call-ID: " + callId, 3s);
     EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "SIP/2.0 603 Decline");
     far.sendRaw(refer("refer2",
         "From: <sip:2@" + me + ">;tag=r2\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: refer2\r\nCSeq: 1 REFER\r\n"));
-    answer = far.receiveStarting("SIP/2.0 ", 3s);
+    answer = far.receiveStarting("SIP/2.0 ", "Call-ID: refer2", 3s);
     EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "SIP/2.0 603 Decline");
     EXPECT_EQ(far.receive("INVITE", 2s), "") << "a transfer was placed";
     EXPECT_EQ(sip::callGetCount(), 1u);

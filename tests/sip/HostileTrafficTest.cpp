@@ -958,14 +958,16 @@ public:
 
     unsigned port() const { return m_port; }
 
-    void sendUdp(unsigned target, const std::string& m) const
+    void sendUdp(unsigned target, const std::string& m)
     {
+        m_sent = m;
         sockaddr_in to = loopback(target);
         (void)sendto(m_udp, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
     // From the peer's port too: an answer that follows the Via's rport comes back to it.
     void sendTcp(unsigned target, const std::string& m)
     {
+        m_sent = m;
         int s = socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
         setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
@@ -1003,6 +1005,13 @@ public:
                 for (size_t at = m.find("SIP/2.0 "); at != std::string::npos; at = m.find("SIP/2.0 ", at + 1)) {
                     if (at != 0 && m.compare(at - 2, 2, "\r\n") != 0)
                         continue;
+                    // An answer to this peer's message (another test's engine may answer an old
+                    // peer of this port): its Call-ID is the message's.
+                    const size_t id = m.find("\r\nCall-ID: ", at);
+                    const std::string callId
+                        = id == std::string::npos ? "" : m.substr(id + 11, m.find("\r\n", id + 11) - id - 11);
+                    if (callId.empty() || m_sent.find(callId) == std::string::npos)
+                        continue;
                     const std::string code = m.substr(at + 8, 3);
                     m_codes += (m_codes.empty() ? "" : " ") + code;
                     m_final = m_final || code[0] != '1';
@@ -1036,7 +1045,7 @@ private:
     int m_udp = -1, m_listen = -1;
     unsigned m_port = 0;
     std::vector<int> m_streams;
-    std::string m_codes;
+    std::string m_sent, m_codes;
     bool m_final = false;
 };
 
