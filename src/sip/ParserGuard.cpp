@@ -29,7 +29,7 @@
 //   lines, a header line over MaxHeaderLine bytes, a run of name characters (letters, digits, '-')
 //   over MaxRun, long runs whose squares sum over RunBudget, or a Request-URI whose part before
 //   its headers ('?') is over MaxUriPart. Runs the parser reads in linear time (header names,
-//   parameters, quoted strings, Call-IDs) are not counted.
+//   parameters, Call-IDs) are not counted.
 // A message that parses but that RFC 3261 calls malformed (see malformed()) is marked for the
 // dispatch, which answers it 400.
 // This definition takes the library's place and turns all of these into a plain parse failure,
@@ -113,11 +113,24 @@ bool headerIs(const char* line, const char* end, std::initializer_list<const cha
     return false;
 }
 
+// Whether the line at `p` begins with a header's name: a run of name characters, then spaces and
+// a colon. (A line without that colon is no header, and the parser reads its words as it would a
+// host: "Via SIP/2.0/UDP <2 KB host>" took a second.)
+bool headerName(const char* p, const char* end)
+{
+    while (p < end && nameChar(*p))
+        ++p;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p < end && *p == ':';
+}
+
 // Whether the header section the channel hands over (start line, headers, blank line) is beyond
 // what any real peer sends, and would keep the parser busy. The parser's time grows with the
 // square of a host's or user's length; a header's name, a parameter's name or value (after ';'
-// or '='), a quoted string and a Call-ID cost it their length only (a 512-byte one well under a
-// millisecond), and their runs are not counted.
+// or '=') and a Call-ID cost it their length only (2 KB of one, about a millisecond), and their
+// runs are not counted. (A quoted string is counted: an escaped backslash before its closing
+// quote would let a host pass for quoted.)
 bool oversized(const char* buff, size_t length)
 {
     size_t lines = 0, budget = 0, run = 0;
@@ -146,12 +159,13 @@ bool oversized(const char* buff, size_t length)
         }
         const bool folded = !startLine && (line[0] == ' ' || line[0] == '\t');
         const bool cheapLine = !startLine && !folded && headerIs(line, next, {"Call-ID", "i"});
-        bool name = !startLine && !folded, quoted = false, cheap = name;
+        bool cheap = false;
         char before = 0; // the last character before the run that is not a space
         for (const char* p = line; p < next; ++p) {
             if (nameChar(*p)) {
                 if (run++ == 0)
-                    cheap = name || quoted || cheapLine || before == ';' || before == '=';
+                    cheap = cheapLine || before == ';' || before == '='
+                        || (p == line && !startLine && headerName(p, next));
                 continue;
             }
             if (run > 0 && !cheap) {
@@ -161,10 +175,6 @@ bool oversized(const char* buff, size_t length)
                     return true;
             }
             run = 0;
-            if (*p == ':')
-                name = false;
-            if (*p == '"' && (p == line || p[-1] != '\\'))
-                quoted = !quoted;
             if (*p != ' ' && *p != '\t')
                 before = *p;
         }
@@ -234,7 +244,9 @@ bool malformed(const char* buff, size_t length)
                         "Referred-By", "b"})) {
                 bool quoted = false;
                 for (const char* p = value; p < text; ++p) {
-                    if (*p == '"' && p[-1] != '\\')
+                    if (quoted && *p == '\\')
+                        ++p; // a quoted pair
+                    else if (*p == '"')
                         quoted = !quoted;
                     else if (!quoted
                         && ((*p == '<' && p + 1 < text && (p[1] == ' ' || p[1] == '\t'))

@@ -698,7 +698,7 @@ TEST(HostileTraffic, HeadersBeyondAnyPeersAreDroppedUnparsed)
     ASSERT_GT(t.udp(), 0u);
     Sender out;
     const std::string me = "127.0.0.1:" + std::to_string(out.port());
-    const std::string host(60000, 'h'), host10(10000, 'h');
+    const std::string host(60000, 'h'), host10(10000, 'h'), host4(4000, 'h');
     std::string vias;
     for (int i = 0; i < 1000; ++i)
         vias += "Via: SIP/2.0/UDP " + me + ";branch=z9hG4bKv" + std::to_string(i) + "\r\n";
@@ -711,6 +711,12 @@ TEST(HostileTraffic, HeadersBeyondAnyPeersAreDroppedUnparsed)
         request(out, t.udp(), "OPTIONS", "long3", "Contact: <sip:1@" + host10 + ">\r\n"),
         request(out, t.udp(), "OPTIONS", "long4", vias),
         request(out, t.udp(), "OPTIONS", "long5", "", "sip:80001@127.0.0.1;" + std::string(3000, 'p')),
+        // A line without a colon is read as hosts are; an escaped backslash ends a quoted string.
+        // A 4 KB host in either took the parser four seconds.
+        request(out, t.udp(), "OPTIONS", "long6", "Via SIP/2.0/UDP " + host4 + "\r\n"),
+        request(out, t.udp(), "OPTIONS", "long7", "Via SIP/2.0/UDP " + host4 + "\r\n"),
+        request(out, t.udp(), "OPTIONS", "long8", "Contact: \"a\\\\\" <sip:1@" + host4 + ">\r\n"),
+        request(out, t.udp(), "OPTIONS", "long9", "Contact: \"a\\\\\" <sip:1@" + host4 + ">\r\n"),
     };
     for (const std::string& m : hostile)
         out.udp(t.udp(), m);
