@@ -179,6 +179,19 @@ struct UdpCaller {
     }
     ~UdpCaller() { close(s); }
 
+    // Makes this caller an account's registrar (never registered at): the engine refuses the
+    // INVITEs of any other peer before the library sees them.
+    void actAsSoftswitch() const
+    {
+        sip::AccConfig acc = sip::accConfigDefault();
+        acc.id = "sip:80001@127.0.0.1";
+        acc.regUri = "sip:" + from;
+        acc.registerOnAdd = false;
+        int id = -1;
+        if (sip::accAdd(acc, false, &id) != sip::Success)
+            std::fprintf(stderr, "the caller could not be made a softswitch\n");
+    }
+
     // An INVITE (with an offer), CANCEL or ACK of the call `id`, from the user `user` (the id when empty).
     void send(const std::string& method, const std::string& id, const std::string& user = {})
     {
@@ -213,11 +226,10 @@ struct FloodResult {
     int trying = 0, terminated = 0, cancelOk = 0, other = 0; // 100, 487, the CANCEL's 200, the rest
 };
 
-// Sends `rate` INVITE+CANCEL pairs a second to 127.0.0.1:port for `seconds`, and reads the answers
+// Sends `rate` INVITE+CANCEL pairs a second from `caller` for `seconds`, and reads the answers
 // until a second after the last pair.
-FloodResult flood(unsigned port, int rate, int seconds)
+FloodResult flood(UdpCaller& caller, int rate, int seconds)
 {
-    UdpCaller caller(port);
     FloodResult r;
     auto drain = [&] {
         caller.drain([&](const std::string& reply) {
@@ -282,9 +294,11 @@ int floodMode(int rate, int seconds, int rounds, int pause)
         return 1;
     std::printf(
         "flood: %d rounds of %d INVITE+CANCEL pairs a second for %d s, %d s apart\n", rounds, rate, seconds, pause);
+    UdpCaller caller(port);
+    caller.actAsSoftswitch();
     floodSample("before");
     for (int round = 1; round <= rounds; ++round) {
-        FloodResult r = flood(port, rate, seconds);
+        FloodResult r = flood(caller, rate, seconds);
         std::printf("round %d: %d pairs sent; answers: %d 100, %d 487, %d 200 to the CANCEL, %d other\n", round,
             r.pairs, r.trying, r.terminated, r.cancelOk, r.other);
         floodSample("at its end");
@@ -316,6 +330,7 @@ int refuseMode(int count, int rate, int pause, RefuseOptions opt)
     if (!port)
         return 1;
     UdpCaller caller(port);
+    caller.actAsSoftswitch();
     std::printf("refuse: %d INVITEs at %d a second once the call slots are taken, %s, %s\n", count, rate,
         opt.ack          ? "each 486 acknowledged"
             : opt.cancel ? "each INVITE followed by a CANCEL"

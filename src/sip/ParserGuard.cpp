@@ -1,4 +1,4 @@
-// SIP engine: a guard in front of belle-sip's message parser that keeps two remote crashes out.
+// SIP engine: guards in front of belle-sip's message parser and dispatch against hostile peers.
 //
 // belle-sip 5.1's channel turns the bytes it receives into messages with
 // belle_sip_message_parse_raw, and two kinds of result kill the process:
@@ -6,9 +6,9 @@
 //   The channel keeps it although it is unowned; the main loop's object pool frees it at the end
 //   of the iteration, and the channel's next reset (its buffer filled without a line end, a TCP
 //   connection closing, the listening point closing at shut-down) unrefs the freed object.
-// - A multipart body: without ";boundary=" the channel reads the boundary through a null
-//   pointer; with one, the multipart body handler of this version crashes on bodies that do not
-//   match it when liblinphone reads an INVITE's body. The softphone's calls carry plain SDP.
+// - A multipart body without ";boundary=": the channel reads the boundary through a null
+//   pointer. (With one, the multipart body handler of this version crashes on bodies that do not
+//   match it when liblinphone reads an INVITE's body: the dispatch refuses those, below.)
 // - A body that lies about its size (a Content-Length beyond any SIP body: the memory body
 //   handler copies into a buffer it could not allocate), or that claims a Content-Encoding
 //   (inflating a junk body crashes). The softswitch sends neither.
@@ -28,7 +28,10 @@
 //   60 KB minutes) and grows with the number of headers. Refused: more than MaxHeaderLines header
 //   lines, a header line over MaxHeaderLine bytes, a run of name characters (letters, digits, '-')
 //   over MaxRun, long runs whose squares sum over RunBudget, or a Request-URI whose part before
-//   its headers ('?') is over MaxUriPart.
+//   its headers ('?') is over MaxUriPart. Runs the parser reads in linear time (header names,
+//   parameters, Call-IDs) are not counted.
+// A message that parses but that RFC 3261 calls malformed (see malformed()) is marked for the
+// dispatch, which answers it 400.
 // This definition takes the library's place and turns all of these into a plain parse failure,
 // which the channel skips. libbellesip calls the parser through its PLT, and the engine module
 // that holds this file is opened with its libraries as one group in which the module comes
@@ -46,6 +49,12 @@
 // message whose SDP body parses without an origin line ("o="): liblinphone reads the origin of an
 // offer or answer unchecked (SIGSEGV in belle_sdp_origin_get_address). The body is complete only
 // here: the channel reads it after the parser has seen the headers.
+// It refuses, without a transaction: an INVITE opening a call from any peer but the softswitch
+// (403: it would hold a call slot for as long as its sender liked), a REFER (603: the library
+// called whatever it named, on the user's account), a malformed request (400), a Request-URI
+// of another scheme than sip or sips (416), a multipart body
+// in anything but a MESSAGE (415, or dropped in a response); and it drops an ACK that no
+// transaction or dialog takes (the library answered it 405).
 //
 // The start-line sscanf guard lives in the program (StartLineGuard.cpp): libc is in the global
 // scope, which libbellesip searches before the module's group.
@@ -58,19 +67,24 @@
 #include <dlfcn.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <strings.h>
 
 // Exported by libbellesip, declared in its private headers only.
 extern "C" belle_sip_server_transaction_t* belle_sip_provider_find_matching_server_transaction(
     belle_sip_provider_t* prov, belle_sip_request_t* req);
+extern "C" belle_sip_dialog_t* belle_sip_provider_find_dialog_from_message(
+    belle_sip_provider_t* prov, belle_sip_message_t* msg, int as_uas);
 
 namespace {
 
-std::atomic<unsigned long> g_refused{0}, g_oversized{0}, g_strayCancels{0}, g_subscriptions{0}, g_orphans{0};
+std::atomic<unsigned long> g_refused{0}, g_oversized{0}, g_strayCancels{0}, g_subscriptions{0}, g_orphans{0},
+    g_strangersCalls{0}, g_refers{0}, g_strayAcks{0}, g_invalid{0};
 
 constexpr size_t MaxHeaderLines = 128;
 constexpr size_t MaxHeaderLine = 4096;
@@ -78,11 +92,46 @@ constexpr size_t MaxRun = 128;
 constexpr size_t LongRun = 32; // runs up to this long cost the parser nothing worth counting
 constexpr size_t RunBudget = 4 * MaxRun * MaxRun;
 constexpr size_t MaxUriPart = 256;
+// Far above any SDP or presence document, and all the channel's buffer holds.
+constexpr size_t MaxBody = 65535;
+// The name under which the parser guard marks a malformed message for the dispatch.
+constexpr const char* MalformedMark = "zuvi-malformed";
 
 bool nameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
 
+// Whether a header line (name up to its colon) is of one of `names`, case aside.
+bool headerIs(const char* line, const char* end, std::initializer_list<const char*> names)
+{
+    const char* colon = static_cast<const char*>(std::memchr(line, ':', size_t(end - line)));
+    if (!colon)
+        return false;
+    const char* nameEnd = colon;
+    while (nameEnd > line && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t'))
+        --nameEnd;
+    for (const char* n : names)
+        if (strlen(n) == size_t(nameEnd - line) && strncasecmp(line, n, size_t(nameEnd - line)) == 0)
+            return true;
+    return false;
+}
+
+// Whether the line at `p` begins with a header's name: a run of name characters, then spaces and
+// a colon. (A line without that colon is no header, and the parser reads its words as it would a
+// host: "Via SIP/2.0/UDP <2 KB host>" took a second.)
+bool headerName(const char* p, const char* end)
+{
+    while (p < end && nameChar(*p))
+        ++p;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p < end && *p == ':';
+}
+
 // Whether the header section the channel hands over (start line, headers, blank line) is beyond
-// what any real peer sends, and would keep the parser busy.
+// what any real peer sends, and would keep the parser busy. The parser's time grows with the
+// square of a host's or user's length; a header's name, a parameter's name or value (after ';'
+// or '=') and a Call-ID cost it their length only (2 KB of one, about a millisecond), and their
+// runs are not counted. (A quoted string is counted: an escaped backslash before its closing
+// quote would let a host pass for quoted.)
 bool oversized(const char* buff, size_t length)
 {
     size_t lines = 0, budget = 0, run = 0;
@@ -109,25 +158,108 @@ bool oversized(const char* buff, size_t length)
         } else if (size > MaxHeaderLine || ++lines > MaxHeaderLines) {
             return true;
         }
+        const bool folded = !startLine && (line[0] == ' ' || line[0] == '\t');
+        const bool cheapLine = !startLine && !folded && headerIs(line, next, {"Call-ID", "i"});
+        bool cheap = false;
+        char before = 0; // the last character before the run that is not a space
         for (const char* p = line; p < next; ++p) {
             if (nameChar(*p)) {
-                ++run;
+                if (run++ == 0)
+                    cheap = cheapLine || before == ';' || before == '='
+                        || (p == line && !startLine && headerName(p, next));
                 continue;
             }
-            if (run > MaxRun)
-                return true;
-            if (run > LongRun && (budget += run * run) > RunBudget)
-                return true;
+            if (run > 0 && !cheap) {
+                if (run > MaxRun)
+                    return true;
+                if (run > LongRun && (budget += run * run) > RunBudget)
+                    return true;
+            }
             run = 0;
+            if (*p != ' ' && *p != '\t')
+                before = *p;
         }
+        if (run > 0 && !cheap && run > MaxRun)
+            return true;
+        if (run > LongRun && !cheap && (budget += run * run) > RunBudget)
+            return true;
+        run = 0;
         startLine = false;
         line = next;
     }
-    return run > MaxRun;
+    return false;
 }
 
-// Far above any SDP or presence document, and all the channel's buffer holds.
-constexpr size_t MaxBody = 65535;
+// What a peer sends that RFC 3261 calls malformed but the library's parser takes in: a
+// Content-Length that is not a number (the library then drops the header, and a negative one
+// made an INVITE with no body), spaces inside an address's angle brackets, a request line with
+// more than two spaces, and numbers beyond their range (a CSeq of 2^31 or more, a Max-Forwards
+// over 255, an expiry of 2^32 or more). Such a request is answered 400 at the dispatch.
+bool malformed(const char* buff, size_t length)
+{
+    const char* end = buff + length;
+    const char* line = buff;
+    bool startLine = true;
+    auto number = [](const char* p, const char* e, unsigned long long limit) {
+        while (p < e && (*p == ' ' || *p == '\t'))
+            ++p;
+        const char* digits = p;
+        unsigned long long v = 0;
+        while (p < e && *p >= '0' && *p <= '9') {
+            if ((v = v * 10 + unsigned(*p - '0')) > limit)
+                return false;
+            ++p;
+        }
+        return p > digits;
+    };
+    while (line < end) {
+        const char* eol = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
+        const char* next = eol ? eol + 1 : end;
+        const char* text = next;
+        while (text > line && (text[-1] == '\n' || text[-1] == '\r'))
+            --text;
+        if (startLine) {
+            startLine = false;
+            if (!(text - line >= 4 && std::memcmp(line, "SIP/", 4) == 0)
+                && std::count_if(line, text, [](char c) { return c == ' ' || c == '\t'; }) > 2)
+                return true;
+            line = next;
+            continue;
+        }
+        if (text == line)
+            break; // the blank line
+        const char* colon = static_cast<const char*>(std::memchr(line, ':', size_t(text - line)));
+        const char* value = colon ? colon + 1 : text;
+        // A folded continuation belongs to the line before: only whole lines are read.
+        if (line[0] != ' ' && line[0] != '\t' && colon) {
+            if (headerIs(line, text, {"Content-Length", "l"}) && !number(value, text, MaxBody * 16ULL))
+                return true;
+            if (headerIs(line, text, {"CSeq"}) && !number(value, text, 0x7fffffffULL))
+                return true;
+            if (headerIs(line, text, {"Max-Forwards"}) && !number(value, text, 255))
+                return true;
+            if (headerIs(line, text, {"Expires"}) && !number(value, text, 0xffffffffULL))
+                return true;
+            if (headerIs(line, text,
+                    {"From", "f", "To", "t", "Contact", "m", "Route", "Record-Route", "Reply-To", "Refer-To", "r",
+                        "Referred-By", "b"})) {
+                bool quoted = false;
+                for (const char* p = value; p < text; ++p) {
+                    if (quoted && *p == '\\')
+                        ++p; // a quoted pair
+                    else if (*p == '"')
+                        quoted = !quoted;
+                    else if (!quoted
+                        && ((*p == '<' && p + 1 < text && (p[1] == ' ' || p[1] == '\t'))
+                            || (*p == '>' && (p[-1] == ' ' || p[-1] == '\t'))))
+                        return true;
+                }
+            }
+        }
+        line = next;
+    }
+    return false;
+}
 
 // A header of that name that is present but did not parse as its type.
 bool untyped(belle_sip_message_t* msg, const char* name, bool typedPresent)
@@ -179,8 +311,13 @@ bool unsafe(belle_sip_message_t* msg, size_t consumed)
     auto* type = belle_sip_message_get_header_by_type(msg, belle_sip_header_content_type_t);
     if (untyped(msg, "Content-Type", type))
         return true;
+    // A multipart body without a boundary: the channel reads the boundary through a null pointer.
+    // With one, the dispatch decides (multipartRefused).
     const char* main = type ? belle_sip_header_content_type_get_type(type) : nullptr;
-    return main && strcasecmp(main, "multipart") == 0;
+    if (!main || strcasecmp(main, "multipart") != 0)
+        return false;
+    const char* boundary = belle_sip_parameters_get_parameter(BELLE_SIP_PARAMETERS(type), "boundary");
+    return !boundary || !*boundary;
 }
 
 bool (*g_hasCall)(void*, const char*) = nullptr;
@@ -226,6 +363,9 @@ extern "C" __attribute__((visibility("default"))) belle_sip_message_t* belle_sip
             belle_sip_object_unref(msg);
             return nullptr;
         }
+        // The headers the parser read, for the dispatch's answer.
+        if (malformed(buff, consumed))
+            belle_sip_object_data_set(BELLE_SIP_OBJECT(msg), MalformedMark, reinterpret_cast<void*>(1), nullptr);
     }
     return msg;
 }
@@ -239,34 +379,72 @@ namespace {
 std::mutex g_softswitchMutex;
 std::set<std::string> g_softswitches; // "address port"
 
-// The address a request came from: its first Via as the channel marked it.
-std::string origin(belle_sip_request_t* request)
+// The addresses a request came from, "address port": its first Via as the channel marked it
+// (received, rport), and the port the Via names (a connection's own port is not its listening
+// port).
+std::vector<std::string> origins(belle_sip_request_t* request)
 {
     auto* via = BELLE_SIP_HEADER_VIA(belle_sip_message_get_header(BELLE_SIP_MESSAGE(request), "via"));
     if (!via)
         return {};
     const char* received = belle_sip_header_via_get_received(via);
     const char* host = received ? received : belle_sip_header_via_get_host(via);
-    const int rport = belle_sip_header_via_get_rport(via);
-    const int port = rport > 0 ? rport : belle_sip_header_via_get_listening_port(via);
-    return std::string(host ? host : "") + " " + std::to_string(port);
+    const std::string address = std::string(host ? host : "") + " ";
+    std::vector<std::string> all{address + std::to_string(belle_sip_header_via_get_listening_port(via))};
+    if (const int rport = belle_sip_header_via_get_rport(via); rport > 0)
+        all.push_back(address + std::to_string(rport));
+    return all;
+}
+
+// The method of a request, "" for a response.
+std::string methodOf(belle_sip_message_t* msg)
+{
+    if (!BELLE_SIP_OBJECT_IS_INSTANCE_OF(msg, belle_sip_request_t))
+        return {};
+    const char* method = belle_sip_request_get_method(BELLE_SIP_REQUEST(msg));
+    return method ? method : "";
+}
+
+bool fromSoftswitch(belle_sip_request_t* request)
+{
+    const std::vector<std::string> from = origins(request);
+    std::lock_guard l(g_softswitchMutex);
+    return std::any_of(from.begin(), from.end(), [](const std::string& o) { return g_softswitches.count(o) != 0; });
 }
 
 // A presence SUBSCRIBE that none of the softswitches sent.
 bool strangersSubscription(belle_sip_message_t* msg)
 {
-    if (!BELLE_SIP_OBJECT_IS_INSTANCE_OF(msg, belle_sip_request_t))
-        return false;
-    auto* request = BELLE_SIP_REQUEST(msg);
-    const char* method = belle_sip_request_get_method(request);
-    if (!method || strcmp(method, "SUBSCRIBE") != 0)
+    if (methodOf(msg) != "SUBSCRIBE")
         return false;
     auto* event = belle_sip_message_get_header_by_type(msg, belle_sip_header_event_t);
     const char* package = event ? belle_sip_header_event_get_package_name(event) : nullptr;
     if (!package || strcasecmp(package, "presence") != 0)
         return false;
-    std::lock_guard l(g_softswitchMutex);
-    return g_softswitches.count(origin(request)) == 0;
+    return !fromSoftswitch(BELLE_SIP_REQUEST(msg));
+}
+
+// An INVITE that opens a call (no To tag) and that none of the softswitches sent: the library
+// would give it a call slot for as long as its sender keeps it pending.
+bool strangersCall(belle_sip_message_t* msg)
+{
+    if (methodOf(msg) != "INVITE")
+        return false;
+    auto* to = belle_sip_message_get_header_by_type(msg, belle_sip_header_to_t);
+    if (to && belle_sip_header_to_get_tag(to))
+        return false;
+    return !fromSoftswitch(BELLE_SIP_REQUEST(msg));
+}
+
+// An ACK that no transaction or dialog of the library takes: the ACK of a response sent without
+// a transaction (the guard's refusals, the library's 481 and 405), or of nothing. The library
+// answered those with 405; an ACK is never answered.
+bool strayAck(belle_sip_provider_t* prov, belle_sip_message_t* msg)
+{
+    if (methodOf(msg) != "ACK")
+        return false;
+    return !belle_sip_provider_find_matching_server_transaction(prov, BELLE_SIP_REQUEST(msg))
+        && !belle_sip_provider_find_dialog_from_message(prov, msg, 1);
 }
 
 // The head of belle-sip 5.1's transaction: its request and last response are read through the
@@ -292,6 +470,31 @@ bool orphanedRetransmission(belle_sip_provider_t* prov, belle_sip_message_t* msg
     const auto* head = reinterpret_cast<const TransactionHead*>(t);
     return head->request == belle_sip_transaction_get_request(base)
         && head->lastResponse == belle_sip_transaction_get_response(base) && head->provider == prov && !head->channel;
+}
+
+// A request the parser guard marked malformed, or whose CSeq names another method: answered 400
+// (the library answered such an OPTIONS 200, and took such an INVITE as a call). An ACK whose
+// CSeq names the INVITE it acknowledges is left to the library, as it always took it.
+bool invalidRequest(belle_sip_message_t* msg)
+{
+    const std::string method = methodOf(msg);
+    if (method.empty())
+        return false;
+    if (belle_sip_object_data_get(BELLE_SIP_OBJECT(msg), MalformedMark))
+        return true;
+    auto* cseq = belle_sip_message_get_header_by_type(msg, belle_sip_header_cseq_t);
+    const char* cseqMethod = cseq ? belle_sip_header_cseq_get_method(cseq) : nullptr;
+    return !cseqMethod || (method != cseqMethod && !(method == "ACK" && strcmp(cseqMethod, "INVITE") == 0));
+}
+
+// A multipart body (with its boundary) that liblinphone would read: in a response, or in a
+// request other than a MESSAGE (which the engine declines unread). Its multipart handling
+// crashed on parts that do not match what it expects; the softswitch's calls carry plain SDP.
+bool multipartRefused(belle_sip_message_t* msg)
+{
+    auto* type = belle_sip_message_get_header_by_type(msg, belle_sip_header_content_type_t);
+    const char* main = type ? belle_sip_header_content_type_get_type(type) : nullptr;
+    return main && strcasecmp(main, "multipart") == 0 && methodOf(msg) != "MESSAGE";
 }
 
 // An SDP body that parses but has no origin.
@@ -323,11 +526,50 @@ extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispat
 {
     using Dispatch = void (*)(belle_sip_provider_t*, belle_sip_message_t*);
     static const Dispatch real = reinterpret_cast<Dispatch>(dlsym(RTLD_NEXT, "belle_sip_provider_dispatch_message"));
-    if (msg && strangersSubscription(msg)) {
-        g_subscriptions.fetch_add(1, std::memory_order_relaxed);
-        belle_sip_response_t* refusal = belle_sip_response_create_from_request(BELLE_SIP_REQUEST(msg), 403);
+    // Refusals are answered without a transaction (as a stateless UAS): they keep nothing.
+    auto refuse = [&](int code) {
+        belle_sip_response_t* refusal = belle_sip_response_create_from_request(BELLE_SIP_REQUEST(msg), code);
         if (refusal)
             belle_sip_provider_send_response(prov, refusal);
+        belle_sip_object_unref(msg);
+    };
+    if (msg && invalidRequest(msg)) {
+        g_invalid.fetch_add(1, std::memory_order_relaxed);
+        if (methodOf(msg) == "ACK")
+            belle_sip_object_unref(msg);
+        else
+            refuse(400);
+        return;
+    }
+    // A Request-URI of another scheme than sip or sips (RFC 3261 8.2.2.1; the library answered
+    // such an OPTIONS 200). An ACK is never answered.
+    if (msg && !methodOf(msg).empty() && !belle_sip_request_get_uri(BELLE_SIP_REQUEST(msg))) {
+        g_invalid.fetch_add(1, std::memory_order_relaxed);
+        if (methodOf(msg) == "ACK")
+            belle_sip_object_unref(msg);
+        else
+            refuse(416);
+        return;
+    }
+    if (msg && strangersSubscription(msg)) {
+        g_subscriptions.fetch_add(1, std::memory_order_relaxed);
+        refuse(403);
+        return;
+    }
+    if (msg && strangersCall(msg)) {
+        g_strangersCalls.fetch_add(1, std::memory_order_relaxed);
+        refuse(403);
+        return;
+    }
+    // No transfer: the library accepted any REFER (202) and placed the call it named, in a dialog
+    // or out of one, on the user's account.
+    if (msg && methodOf(msg) == "REFER") {
+        g_refers.fetch_add(1, std::memory_order_relaxed);
+        refuse(603);
+        return;
+    }
+    if (msg && strayAck(prov, msg)) {
+        g_strayAcks.fetch_add(1, std::memory_order_relaxed);
         belle_sip_object_unref(msg);
         return;
     }
@@ -338,6 +580,22 @@ extern "C" __attribute__((visibility("default"))) void belle_sip_provider_dispat
     }
     if (msg && sdpWithoutOrigin(msg)) {
         g_refused.fetch_add(1, std::memory_order_relaxed);
+        belle_sip_object_unref(msg);
+        return;
+    }
+    if (msg && multipartRefused(msg)) {
+        g_refused.fetch_add(1, std::memory_order_relaxed);
+        const std::string method = methodOf(msg);
+        if (method.empty() || method == "ACK") {
+            belle_sip_object_unref(msg);
+            return;
+        }
+        belle_sip_response_t* refusal = belle_sip_response_create_from_request(BELLE_SIP_REQUEST(msg), 415);
+        if (refusal) {
+            belle_sip_message_add_header(
+                BELLE_SIP_MESSAGE(refusal), belle_sip_header_create("Accept", "application/sdp"));
+            belle_sip_provider_send_response(prov, refusal);
+        }
         belle_sip_object_unref(msg);
         return;
     }
@@ -357,6 +615,10 @@ extern "C" __attribute__((visibility("default"))) void zuvi_sip_guard_counts(zuv
     counts->strayCancels = g_strayCancels.load(std::memory_order_relaxed);
     counts->subscriptions = g_subscriptions.load(std::memory_order_relaxed);
     counts->orphans = g_orphans.load(std::memory_order_relaxed);
+    counts->strangersCalls = g_strangersCalls.load(std::memory_order_relaxed);
+    counts->refers = g_refers.load(std::memory_order_relaxed);
+    counts->strayAcks = g_strayAcks.load(std::memory_order_relaxed);
+    counts->invalid = g_invalid.load(std::memory_order_relaxed);
 }
 
 extern "C" __attribute__((visibility("default"))) const char* zuvi_sip_guard_problem()

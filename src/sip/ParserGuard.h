@@ -34,6 +34,10 @@ struct GuardCounts {
     unsigned long strayCancels = 0; // CANCELs of no call the library holds
     unsigned long subscriptions = 0; // presence SUBSCRIBEs of peers other than the softswitch
     unsigned long orphans = 0; // requests of a server transaction whose connection has gone
+    unsigned long strangersCalls = 0; // INVITEs opening a call from peers other than the softswitch
+    unsigned long refers = 0; // REFERs (transfers) refused
+    unsigned long strayAcks = 0; // ACKs of no transaction or dialog, dropped unanswered
+    unsigned long invalid = 0; // requests answered 400 (malformed in a way the library accepted)
 };
 // Loads the engine module if it is not loaded yet (the module's counts are 0 without it).
 GuardCounts guardCounts();

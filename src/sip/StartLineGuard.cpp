@@ -8,11 +8,12 @@
 // first, where the program precedes libc. Every other sscanf goes to glibc's vsscanf unchanged.
 //
 // Each pattern reads the line at the offset, up to and with its first line feed, as glibc would
-// read that line alone. The two status-line patterns look at its first few characters only. The
-// request-line pattern "%16s %*s %9s\r\n" reads the method, skips the Request-URI, however long,
-// and reads the version; the channel calls it at consecutive offsets of one buffer, so the end of
-// each run of spaces or non-spaces it found is kept for the next offset, and a long line costs
-// its length once, not once per offset.
+// read that line alone, with one exception: a method longer than the 16 characters the pattern
+// reads is read whole (its first 16 characters given), so that its request line is found. The two status-line patterns
+// look at its first few characters only. The request-line pattern "%16s %*s %9s\r\n" reads the method, skips the
+// Request-URI, however long, and reads the version; the channel calls it at consecutive offsets of one buffer, so the
+// end of each run of spaces or non-spaces it found is kept for the next offset, and a long line costs its length once,
+// not once per offset.
 #include "ParserGuard.h"
 #include "Relocations.h"
 
@@ -91,7 +92,10 @@ int requestLine(const char* s, char* method, char* version)
         const size_t m = std::min<size_t>(size_t(end - p), 16);
         std::memcpy(method, p, m);
         method[m] = '\0';
-        p += m;
+        // A method longer than the 16 characters read is still one token: glibc would take its
+        // rest for the Request-URI and never find the line of a valid request such as
+        // "!interesting-Method0123456789_*+`.%indeed'~ sip:... SIP/2.0".
+        p = end;
         n = 1;
         if (skipSpaces(p)) {
             p = runEnd(p, false);

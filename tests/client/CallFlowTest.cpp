@@ -190,7 +190,8 @@ QStringList callFile()
 
 std::string uriFor(const std::string& number) { return "sip:" + number + "@" + g_bed->server(); }
 
-// A baresip caller of its own (no registration) that calls the program's SIP port directly.
+// A baresip caller of its own (no registration) that calls the program through the softswitch
+// (the engine refuses calls from anyone else).
 class Caller {
 public:
     Caller()
@@ -240,10 +241,8 @@ public:
     // Calls the program and gives up once the program has the call (it never answers).
     void callAndAbandon() const
     {
-        unsigned port = 0;
-        sip::transportGetPort(sip::TransportType::Udp, &port);
         const unsigned before = sip::callGetCount();
-        command("/dial sip:" + g_fx.sipId + "@127.0.0.1:" + std::to_string(port));
+        command("/dial sip:" + g_fx.sipId + "@" + g_bed->server());
         test::waitFor([before] { return sip::callGetCount() > before; }, 5s);
         runFor(300ms);
         command("/hangup");

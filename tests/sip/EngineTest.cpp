@@ -122,6 +122,30 @@ public:
         return {};
     }
 
+    // The first message received within `during` that begins with `start` and holds `part` (empty
+    // if none).
+    std::string receiveStarting(const std::string& start, const std::string& part, std::chrono::milliseconds during)
+    {
+        auto end = std::chrono::steady_clock::now() + during;
+        char buf[8192];
+        while (std::chrono::steady_clock::now() < end) {
+            ssize_t n = recv(m_sock, buf, sizeof buf, 0);
+            const std::string m(buf, size_t(std::max<ssize_t>(n, 0)));
+            if (m.rfind(start, 0) == 0 && m.find(part) != std::string::npos)
+                return m;
+        }
+        return {};
+    }
+
+    void sendRaw(const std::string& m)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(m_target));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(m_sock, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
     void send(const std::string& method, const std::string& callId)
     {
         std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
@@ -174,6 +198,29 @@ private:
     int m_port = 0;
     unsigned m_target;
 };
+
+// A header's value in a message ("" if none).
+std::string headerOf(const std::string& m, const std::string& name)
+{
+    const size_t at = m.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = at + name.size() + 4;
+    return m.substr(begin, m.find("\r\n", begin) - begin);
+}
+
+// An account whose registrar is `peer` (never registered at): the engine takes the peer for a
+// softswitch, and its calls go out through it.
+int accountAt(const RawUac& peer)
+{
+    sip::AccConfig acc = sip::accConfigDefault();
+    acc.id = "sip:80001@127.0.0.1";
+    acc.regUri = "sip:127.0.0.1:" + std::to_string(peer.port());
+    acc.registerOnAdd = false;
+    int accId = -1;
+    EXPECT_EQ(sip::accAdd(acc, false, &accId), sip::Success);
+    return accId;
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -670,8 +717,9 @@ TEST_F(EngineTest, SecondCallDoesNotHoldTheFirstAndTableHoldsFour)
     EXPECT_EQ(info.mediaStatus, sip::MediaStatus::Active);
     EXPECT_EQ(ours("INVITE").size(), 2u) << "a re-INVITE put the first call on hold";
 
-    // Two pending incoming calls take the remaining slots of the table of four.
+    // Two pending incoming calls from a softswitch take the remaining slots of the table of four.
     RawUac uac(m_port);
+    accountAt(uac);
     uac.send("INVITE", "zuvi-fill-1");
     uac.send("INVITE", "zuvi-fill-2");
     ASSERT_TRUE(waitFor([] {
@@ -746,10 +794,12 @@ TEST(EngineMedia, OfferCarriesComfortNoiseUnlessNoVad)
     }
 }
 
-// A raw INVITE straight to the engine's port: 100 Trying and nothing more until CANCEL.
+// A raw INVITE from an account's registrar straight to the engine's port: 100 Trying and nothing
+// more until CANCEL.
 TEST_F(EngineTest, IncomingInviteGetsTryingOnlyAndStaysPending)
 {
     RawUac uac(m_port);
+    accountAt(uac);
     uac.send("INVITE", "zuvi-incoming-1");
     auto replies = uac.collect(2500ms);
     ASSERT_FALSE(replies.empty());
@@ -771,6 +821,102 @@ TEST_F(EngineTest, IncomingInviteGetsTryingOnlyAndStaysPending)
     ASSERT_TRUE(waitFor([&] { return g_rec.sawState(0, sip::InvState::Disconnected); }));
     EXPECT_EQ(g_rec.last(0).lastStatus, 487);
     EXPECT_EQ(sip::callGetCount(), 0u);
+}
+
+// INVITEs of peers other than an account's registrar are refused (403) and take no call slot:
+// four of them, left pending, filled the table and the next call could not be placed. A call
+// that comes through the softswitch still arrives, and is left pending.
+TEST_F(EngineTest, StrangersInvitesAreRefusedAndTakeNoCallSlot)
+{
+    m_acc = addRegistered(g_fx.sipId, g_fx.sipPw);
+    RawUac stranger(m_port);
+    for (int i = 0; i < sip::MaxCalls + 2; ++i)
+        stranger.send("INVITE", "zuvi-stranger-" + std::to_string(i));
+    // The answers to these (another test's engine may answer an old peer of this port).
+    const auto ours = [&](std::chrono::milliseconds during) {
+        std::vector<std::string> mine;
+        for (const std::string& r : stranger.collect(during))
+            if (r.size() > 9
+                && (r.compare(r.size() - 9, 9, " 1 INVITE") == 0 || r.compare(r.size() - 6, 6, " 1 ACK") == 0))
+                mine.push_back(r);
+        return mine;
+    };
+    int refused = 0;
+    for (const std::string& r : ours(1500ms)) {
+        EXPECT_EQ(r, "SIP/2.0 403 Forbidden / 1 INVITE");
+        refused += r.rfind("SIP/2.0 403", 0) == 0;
+    }
+    EXPECT_GE(refused, sip::MaxCalls + 2);
+    // Their ACKs are not answered.
+    for (int i = 0; i < sip::MaxCalls + 2; ++i)
+        stranger.send("ACK", "zuvi-stranger-" + std::to_string(i));
+    EXPECT_EQ(ours(500ms), std::vector<std::string>());
+    EXPECT_EQ(sip::callGetCount(), 0u);
+    {
+        std::lock_guard l(g_rec.m);
+        EXPECT_TRUE(g_rec.incoming.empty());
+    }
+    const int id = call(g_fx.answer);
+    EXPECT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Confirmed); }, 10s));
+    sip::callHangup(id, 0);
+    ASSERT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Disconnected); }));
+
+    // A far end calls this account through the softswitch: the call comes in, pending.
+    g_bed->farEndCommand("answer", "/dial sip:" + g_fx.sipId + "@" + g_bed->server());
+    EXPECT_TRUE(waitFor(
+        [] {
+            std::lock_guard l(g_rec.m);
+            return g_rec.incoming.size() == 1;
+        },
+        10s));
+    EXPECT_EQ(sip::callGetCount(), 1u);
+    g_bed->farEndCommand("answer", "/hangup");
+    EXPECT_TRUE(waitFor([] { return sip::callGetCount() == 0; }, 10s));
+}
+
+// A REFER, in a call or out of one, is refused (603) and places no call: the library answered
+// 202 and called whatever Refer-To named, through the softswitch, on the user's account.
+TEST_F(EngineTest, ReferIsRefusedAndPlacesNoCall)
+{
+    RawUac far(m_port);
+    const int acc = accountAt(far);
+    const std::string me = "127.0.0.1:" + std::to_string(far.port());
+    int id = -1;
+    ASSERT_EQ(sip::callMakeCall(acc, "sip:1@" + me, nullptr, &id), sip::Success);
+    const std::string invite = far.receive("INVITE", 3s);
+    ASSERT_FALSE(invite.empty());
+    // Answered: the engine's call is confirmed.
+    const std::string sdp
+        = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+    const std::string from = headerOf(invite, "From"), to = headerOf(invite, "To") + ";tag=far1";
+    const std::string callId = headerOf(invite, "Call-ID");
+    far.sendRaw("SIP/2.0 200 OK\r\nVia: " + headerOf(invite, "Via") + "\r\nFrom: " + from + "\r\nTo: " + to
+        + "\r\nCall-ID: " + callId + "\r\nCSeq: " + headerOf(invite, "CSeq") + "\r\nContact: <sip:1@" + me
+        + ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp);
+    ASSERT_FALSE(far.receive("ACK", 3s).empty());
+    ASSERT_TRUE(waitFor([&] { return g_rec.sawState(id, sip::InvState::Confirmed); }));
+
+    std::string contact = headerOf(invite, "Contact");
+    contact = contact.substr(contact.find('<') + 1, contact.find('>') - contact.find('<') - 1);
+    const std::string referTo = "Refer-To: <sip:19999999999@" + me + ">\r\n";
+    auto refer = [&](const std::string& branch, const std::string& dialog) {
+        return "REFER " + contact + " SIP/2.0\r\nVia: SIP/2.0/UDP " + me + ";branch=z9hG4bK" + branch
+            + ";rport\r\nMax-Forwards: 70\r\n" + dialog + "Contact: <sip:1@" + me + ">\r\n" + referTo
+            + "Content-Length: 0\r\n\r\n";
+    };
+    // Within the call's dialog, then outside any.
+    far.sendRaw(
+        refer("refer1", "From: " + to + "\r\nTo: " + from + "\r\nCall-ID: " + callId + "\r\nCSeq: 7 REFER\r\n"));
+    std::string answer = far.receiveStarting("SIP/2.0 ", "Call-ID: " + callId, 3s);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "SIP/2.0 603 Decline");
+    far.sendRaw(refer("refer2",
+        "From: <sip:2@" + me + ">;tag=r2\r\nTo: <sip:80001@127.0.0.1>\r\nCall-ID: refer2\r\nCSeq: 1 REFER\r\n"));
+    answer = far.receiveStarting("SIP/2.0 ", "Call-ID: refer2", 3s);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "SIP/2.0 603 Decline");
+    EXPECT_EQ(far.receive("INVITE", 2s), "") << "a transfer was placed";
+    EXPECT_EQ(sip::callGetCount(), 1u);
+    sip::callHangup(id, 0);
+    EXPECT_TRUE(waitFor([] { return sip::callGetCount() == 0; }, 10s));
 }
 
 } // namespace

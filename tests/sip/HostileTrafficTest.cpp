@@ -13,7 +13,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -228,15 +231,26 @@ private:
                     sip::callHangup(callId, 0);
                 waitFor([] { return sip::callGetCount() == 0; });
                 say(confirmed ? "confirmed" : placed ? "not answered" : "not placed");
+            } else if (cmd.rfind("softswitch ", 0) == 0) {
+                // The peer on that local port becomes an account's registrar (never registered
+                // at): its INVITEs reach the library as the softswitch's do.
+                sip::AccConfig peer = sip::accConfigDefault();
+                peer.id = "sip:80001@127.0.0.1";
+                peer.regUri = "sip:127.0.0.1:" + cmd.substr(11);
+                peer.registerOnAdd = false;
+                int peerId = -1;
+                say(sip::accAdd(peer, false, &peerId) == sip::Success ? "ok" : "failed");
             } else if (cmd == "holdings") {
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
                 say(std::to_string(h.calls) + " calls " + std::to_string(h.callLogs) + " logs");
             } else if (cmd == "guards") {
                 sip::GuardCounts g = sip::guardCounts();
-                say(std::to_string(g.startLines) + " " + std::to_string(g.refused) + " " + std::to_string(g.oversized)
-                    + " " + std::to_string(g.strayCancels) + " " + std::to_string(g.subscriptions) + " "
-                    + std::to_string(g.orphans));
+                std::string counts;
+                for (unsigned long c : {g.startLines, g.refused, g.oversized, g.strayCancels, g.subscriptions,
+                         g.orphans, g.strangersCalls, g.refers, g.strayAcks, g.invalid})
+                    counts += (counts.empty() ? "" : " ") + std::to_string(c);
+                say(counts);
             } else if (cmd == "objects") {
                 sip::LibraryHoldings h;
                 sip::libraryHoldings(&h);
@@ -397,6 +411,8 @@ TEST(HostileTraffic, MalformedAndFuzzedMessagesLeaveTheEngineCalling)
     ASSERT_GT(t.tcp(), 0u);
     Sender out;
     ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+    // The fuzzer's peer is a softswitch: its INVITEs reach the library, as the softswitch's do.
+    ASSERT_EQ(t.command("softswitch " + std::to_string(out.port())), "ok");
     for (const std::string& d :
         {std::string("SIP/2.0 200 OK\r\n\r\n"), std::string(600, 'A'), std::string(65000, 'A')}) {
         out.udp(t.udp(), d);
@@ -509,6 +525,7 @@ TEST(HostileTraffic, StatefulFuzzedSequencesLeaveTheEngineCalling)
     ASSERT_GT(t.udp(), 0u);
     ASSERT_GT(t.tcp(), 0u);
     Sender out;
+    ASSERT_EQ(t.command("softswitch " + std::to_string(out.port())), "ok");
     HeldConnection held(t.tcp());
     const unsigned seed = envNumber("ZUVI_SIP_FUZZ_SEED", 3), count = envNumber("ZUVI_SIP_STATEFUL_COUNT", 3000);
     test::StatefulSipFuzzer fuzz(seed, t.udp(), out.port());
@@ -569,6 +586,7 @@ TEST(HostileTraffic, RetransmissionAfterAResetAndOfferWithoutOriginLeaveTheEngin
     Target t;
     ASSERT_GT(t.udp(), 0u);
     Sender out;
+    ASSERT_EQ(t.command("softswitch " + std::to_string(out.port())), "ok");
     const std::string me = "127.0.0.1:" + std::to_string(out.port());
     auto invite = [&](const std::string& id, const std::string& sdp, const std::string& transport = "UDP") {
         return "INVITE sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\nVia: SIP/2.0/" + transport + " "
@@ -694,7 +712,7 @@ TEST(HostileTraffic, HeadersBeyondAnyPeersAreDroppedUnparsed)
     ASSERT_GT(t.udp(), 0u);
     Sender out;
     const std::string me = "127.0.0.1:" + std::to_string(out.port());
-    const std::string host(60000, 'h'), host10(10000, 'h');
+    const std::string host(60000, 'h'), host10(10000, 'h'), host4(4000, 'h');
     std::string vias;
     for (int i = 0; i < 1000; ++i)
         vias += "Via: SIP/2.0/UDP " + me + ";branch=z9hG4bKv" + std::to_string(i) + "\r\n";
@@ -707,6 +725,12 @@ TEST(HostileTraffic, HeadersBeyondAnyPeersAreDroppedUnparsed)
         request(out, t.udp(), "OPTIONS", "long3", "Contact: <sip:1@" + host10 + ">\r\n"),
         request(out, t.udp(), "OPTIONS", "long4", vias),
         request(out, t.udp(), "OPTIONS", "long5", "", "sip:80001@127.0.0.1;" + std::string(3000, 'p')),
+        // A line without a colon is read as hosts are; an escaped backslash ends a quoted string.
+        // A 4 KB host in either took the parser four seconds.
+        request(out, t.udp(), "OPTIONS", "long6", "Via SIP/2.0/UDP " + host4 + "\r\n"),
+        request(out, t.udp(), "OPTIONS", "long7", "Via SIP/2.0/UDP " + host4 + "\r\n"),
+        request(out, t.udp(), "OPTIONS", "long8", "Contact: \"a\\\\\" <sip:1@" + host4 + ">\r\n"),
+        request(out, t.udp(), "OPTIONS", "long9", "Contact: \"a\\\\\" <sip:1@" + host4 + ">\r\n"),
     };
     for (const std::string& m : hostile)
         out.udp(t.udp(), m);
@@ -745,8 +769,10 @@ TEST(HostileTraffic, EveryGuardActsOnItsTraffic)
     ASSERT_GT(t.udp(), 0u);
     Sender out;
     auto counts = [&] {
-        std::array<unsigned long, 5> c{};
-        std::istringstream(t.command("guards")) >> c[0] >> c[1] >> c[2] >> c[3] >> c[4];
+        std::array<unsigned long, 10> c{};
+        std::istringstream in(t.command("guards"));
+        for (unsigned long& v : c)
+            in >> v;
         return c;
     };
     const auto before = counts();
@@ -755,12 +781,69 @@ TEST(HostileTraffic, EveryGuardActsOnItsTraffic)
     out.udp(t.udp(), request(out, t.udp(), "CANCEL", "g2", ""));
     out.udp(t.udp(), request(out, t.udp(), "SUBSCRIBE", "g3", "Event: presence\r\nExpires: 60\r\n"));
     EXPECT_EQ(finalAnswer(out, "g3", 5s), "SIP/2.0 403 Forbidden");
+    sendRequest(out, t.udp(), "INVITE", "g4");
+    EXPECT_EQ(finalAnswer(out, "g4", 5s), "SIP/2.0 403 Forbidden");
+    out.udp(t.udp(), request(out, t.udp(), "REFER", "g5", "Refer-To: <sip:1@127.0.0.1>\r\n"));
+    EXPECT_EQ(finalAnswer(out, "g5", 5s), "SIP/2.0 603 Decline");
+    sendRequest(out, t.udp(), "ACK", "g4");
+    std::string mismatch = request(out, t.udp(), "OPTIONS", "g6", "");
+    mismatch.replace(mismatch.find("CSeq: 1 OPTIONS"), 15, "CSeq: 1 INVITE");
+    out.udp(t.udp(), mismatch);
+    EXPECT_EQ(finalAnswer(out, "g6", 5s), "SIP/2.0 400 Bad request");
     ASSERT_TRUE(Sender::answers(t.udp(), 10s));
     const auto after = counts();
-    const char* names[]
-        = {"start line", "unsafe message", "oversized headers", "stray CANCEL", "stranger's subscription"};
+    const char* names[] = {"start line", "unsafe message", "oversized headers", "stray CANCEL",
+        "stranger's subscription", nullptr, "stranger's INVITE", "REFER", "stray ACK", "invalid request"};
     for (size_t i = 0; i < after.size(); ++i)
-        EXPECT_GT(after[i], before[i]) << "the " << names[i] << " guard did not act";
+        if (names[i]) { // the orphaned retransmission has a test of its own
+            EXPECT_GT(after[i], before[i]) << "the " << names[i] << " guard did not act";
+        }
+    EXPECT_EQ(t.command("quit", 10s), "");
+    EXPECT_EQ(t.end(), "exit 0");
+}
+
+// An ACK is never answered: the ACK of the engine's 405 to an unknown method, of its 481 to an
+// INVITE of no dialog, of its 403 to a stranger's INVITE, or of nothing, got 405 from the library.
+TEST(HostileTraffic, AnAckIsNeverAnswered)
+{
+    Target t;
+    ASSERT_GT(t.udp(), 0u);
+    Sender out;
+    // The ACK of the answer to `m`: its Via, From, Call-ID and CSeq number, the answer's To.
+    auto ackOf = [&](const std::string& m, const std::string& answer) {
+        auto header = [](const std::string& text, const std::string& name) {
+            const size_t at = text.find("\r\n" + name + ": ");
+            return at == std::string::npos ? std::string()
+                                           : text.substr(at + 2, text.find("\r\n", at + 2) - at - 2) + "\r\n";
+        };
+        const std::string cseq = header(m, "CSeq");
+        return "ACK sip:80001@127.0.0.1:" + std::to_string(t.udp()) + " SIP/2.0\r\n" + header(m, "Via")
+            + "Max-Forwards: 70\r\n" + header(m, "From") + header(answer, "To") + header(m, "Call-ID")
+            + cseq.substr(0, cseq.find(' ', 6)) + " ACK\r\nContent-Length: 0\r\n\r\n";
+    };
+    std::string withTag = request(out, t.udp(), "INVITE", "ack2", "");
+    withTag.replace(withTag.find("To: <sip:80001@127.0.0.1>"), 25, "To: <sip:80001@127.0.0.1>;tag=gone");
+    const struct {
+        std::string id, request, status;
+    } cases[] = {
+        {"ack1", request(out, t.udp(), "FOO", "ack1", ""), "SIP/2.0 405"},
+        {"ack2", withTag, "SIP/2.0 481"},
+        {"ack3", request(out, t.udp(), "INVITE", "ack3", ""), "SIP/2.0 403"},
+    };
+    for (const auto& c : cases) {
+        out.udp(t.udp(), c.request);
+        std::string answer;
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             answer.empty() && std::chrono::steady_clock::now() < end;)
+            if (std::string r = out.receive(); r.find("\r\nCall-ID: " + c.id + "\r\n") != std::string::npos)
+                answer = r;
+        ASSERT_EQ(answer.substr(0, 11), c.status) << c.id;
+        out.udp(t.udp(), ackOf(c.request, answer));
+        EXPECT_EQ(finalAnswer(out, c.id, 1500ms), "") << "the ACK of the " << c.status << " was answered";
+    }
+    // An ACK of nothing.
+    out.udp(t.udp(), ackOf(request(out, t.udp(), "INVITE", "ack4", ""), "\r\nTo: <sip:80001@127.0.0.1>;tag=none\r\n"));
+    EXPECT_EQ(finalAnswer(out, "ack4", 1500ms), "");
     EXPECT_EQ(t.command("quit", 10s), "");
     EXPECT_EQ(t.end(), "exit 0");
 }
@@ -772,6 +855,7 @@ TEST(HostileTraffic, CancelledCallFloodLeavesNothingBehind)
     Target t;
     ASSERT_GT(t.udp(), 0u);
     Sender out;
+    ASSERT_EQ(t.command("softswitch " + std::to_string(out.port())), "ok");
     auto request = [&](const std::string& method, const std::string& id) { sendRequest(out, t.udp(), method, id); };
     for (int i = 0; i < 300 && t.alive(); ++i) {
         std::string id = "flood" + std::to_string(i);
@@ -812,6 +896,9 @@ TEST(HostileTraffic, RefusedInviteCancelledAfterItsRefusalLeavesNothingBehind)
         Target t(true);
         ASSERT_GT(t.udp(), 0u);
         Sender out;
+        // INVITEs of a softswitch: a stranger's are refused before the library sees them.
+        if (t.command("softswitch " + std::to_string(out.port())) != "ok")
+            r.held = "no softswitch";
         for (int i = 0; i < sip::MaxCalls; ++i)
             sendRequest(out, t.udp(), "INVITE", "hold" + std::to_string(i));
         waitFor([&] { return (r.held = t.command("holdings")) == "4 calls 0 logs" || !t.alive(); }, 10s);
@@ -936,6 +1023,296 @@ TEST(HostileTraffic, ManySourceAddressesLeaveNoMemoryBehind)
     EXPECT_EQ(t.command("call"), "confirmed");
     EXPECT_EQ(t.command("quit", 10s), "");
     EXPECT_EQ(t.end(), "exit 0");
+}
+
+// The messages of RFC 4475 (SIP torture tests) and RFC 5118 (IPv6 torture tests), bytes exact,
+// each with its first Via's host rewritten to the test's peer so that the answers come back.
+// A peer on one port number for UDP and TCP: it sends a message over either and collects the
+// answers that come back over any (a Via naming the other transport, a new connection).
+class TorturePeer {
+public:
+    TorturePeer()
+    {
+        for (int attempt = 0; attempt < 20 && m_listen < 0; ++attempt) {
+            closeAll();
+            m_udp = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in me = loopback(0);
+            socklen_t len = sizeof me;
+            if (bind(m_udp, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0
+                || getsockname(m_udp, reinterpret_cast<sockaddr*>(&me), &len) != 0)
+                continue;
+            m_port = ntohs(me.sin_port);
+            int l = socket(AF_INET, SOCK_STREAM, 0);
+            int on = 1;
+            setsockopt(l, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+            if (bind(l, reinterpret_cast<sockaddr*>(&me), sizeof me) == 0 && listen(l, 8) == 0)
+                m_listen = l;
+            else
+                ::close(l);
+        }
+    }
+    ~TorturePeer() { closeAll(); }
+
+    unsigned port() const { return m_port; }
+
+    void sendUdp(unsigned target, const std::string& m)
+    {
+        m_sent = m;
+        sockaddr_in to = loopback(target);
+        (void)sendto(m_udp, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    // From the peer's port too: an answer that follows the Via's rport comes back to it.
+    void sendTcp(unsigned target, const std::string& m)
+    {
+        m_sent = m;
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        sockaddr_in me = loopback(m_port), to = loopback(target);
+        if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0
+            || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(s);
+            return;
+        }
+        (void)send(s, m.data(), m.size(), MSG_NOSIGNAL);
+        m_streams.push_back(s);
+    }
+
+    // Reads what has come (without waiting): the status codes of the answers so far, "100 403"
+    // for a 100 and a 403. True once a final answer came.
+    bool collect()
+    {
+        std::vector<pollfd> fds{{m_udp, POLLIN, 0}, {m_listen, POLLIN, 0}};
+        for (int s : m_streams)
+            fds.push_back({s, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 0) > 0) {
+            char buf[65536];
+            std::vector<std::string> got;
+            if (fds[0].revents & POLLIN)
+                for (ssize_t n; (n = recv(m_udp, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+                    got.emplace_back(buf, size_t(n));
+            if (fds[1].revents & POLLIN)
+                if (int s = accept(m_listen, nullptr, nullptr); s >= 0)
+                    m_streams.push_back(s);
+            for (size_t i = 2; i < fds.size(); ++i)
+                if (fds[i].revents & POLLIN)
+                    if (ssize_t n = recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT); n > 0)
+                        got.emplace_back(buf, size_t(n));
+            for (const std::string& m : got)
+                for (size_t at = m.find("SIP/2.0 "); at != std::string::npos; at = m.find("SIP/2.0 ", at + 1)) {
+                    if (at != 0 && m.compare(at - 2, 2, "\r\n") != 0)
+                        continue;
+                    // An answer to this peer's message (another test's engine may answer an old
+                    // peer of this port): its Call-ID is the message's.
+                    const size_t id = m.find("\r\nCall-ID: ", at);
+                    const std::string callId
+                        = id == std::string::npos ? "" : m.substr(id + 11, m.find("\r\n", id + 11) - id - 11);
+                    if (callId.empty() || m_sent.find(callId) == std::string::npos)
+                        continue;
+                    const std::string code = m.substr(at + 8, 3);
+                    m_codes += (m_codes.empty() ? "" : " ") + code;
+                    m_final = m_final || code[0] != '1';
+                }
+        }
+        return m_final;
+    }
+    const std::string& codes() const { return m_codes; }
+
+private:
+    static sockaddr_in loopback(unsigned port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    void closeAll()
+    {
+        for (int* s : {&m_udp, &m_listen})
+            if (*s >= 0) {
+                ::close(*s);
+                *s = -1;
+            }
+        for (int s : m_streams)
+            ::close(s);
+        m_streams.clear();
+    }
+
+    int m_udp = -1, m_listen = -1;
+    unsigned m_port = 0;
+    std::vector<int> m_streams;
+    std::string m_sent, m_codes;
+    bool m_final = false;
+};
+
+// The message of a torture file with its first Via's `host` (and port, where the table names one)
+// replaced by 127.0.0.1 and `port`.
+// A name ending in "+nul0" is the file's message with its NUL bytes written as '0'.
+std::string tortureMessage(std::string name, const std::string& host, unsigned port)
+{
+    const bool nul0 = name.size() > 5 && name.compare(name.size() - 5, 5, "+nul0") == 0;
+    if (nul0)
+        name.resize(name.size() - 5);
+    std::ifstream in(std::string(ZUVI_SOURCE_DIR) + "/tests/sip/torture/" + name + ".dat", std::ios::binary);
+    std::string m((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (nul0)
+        std::replace(m.begin(), m.end(), '\0', '0');
+    // The first Via header: "Via" or "v", any case, spaces before its colon.
+    size_t via = std::string::npos;
+    for (size_t at = m.find('\n'); at != std::string::npos && via == std::string::npos; at = m.find('\n', at + 1)) {
+        size_t p = at + 1;
+        if (p < m.size() && (m[p] == 'v' || m[p] == 'V')) {
+            size_t q = p + 1;
+            if (m.compare(p, 3, "Via") == 0 || m.compare(p, 3, "via") == 0 || m.compare(p, 3, "VIA") == 0)
+                q = p + 3;
+            while (q < m.size() && (m[q] == ' ' || m[q] == '\t'))
+                ++q;
+            if (q < m.size() && m[q] == ':')
+                via = p;
+        }
+    }
+    const size_t at = via == std::string::npos ? via : m.find(host, via);
+    if (at != std::string::npos)
+        m.replace(at, host.size(), "127.0.0.1:" + std::to_string(port));
+    return m;
+}
+
+// Each torture message, sent by a peer of its own over UDP and over TCP, gets the answer the
+// RFCs give it (a status code, or none): a valid one is handled as any message of its kind (a
+// stranger's INVITE is refused 403, an unknown method or a REGISTER 405, an INVITE or BYE of no
+// dialog 481), an invalid request 400 where it can be answered, dropped where not, and none
+// leaves a call or a transaction behind. The guards dropped two valid ones unanswered (longreq,
+// mpart01) and never found intmeth's start line, answered two invalid ones 200 (mismatch01,
+// badaspec), and took a negative Content-Length (ncl) for a call.
+TEST(HostileTraffic, TortureMessagesGetTheirAnswers)
+{
+    struct Case {
+        const char* name;
+        const char* host; // the first Via's host (and port) as the file spells it
+        const char* answer; // the status codes expected, "" for none
+    };
+    const Case cases[] = {
+        // RFC 4475 3.1.1: valid messages.
+        // Its To has a tag: an INVITE of no dialog.
+        {"rfc4475-wsinv", "192.0.2.2", "481"},
+        // Never framed: belle-sip finds the end of the headers with strstr, and the To holds a NUL.
+        // Without it, the 44-character method is found and answered as any unknown one.
+        {"rfc4475-intmeth", "host1.example.com", ""},
+        {"rfc4475-intmeth+nul0", "host1.example.com", "405"},
+        {"rfc4475-esc01", "host5.example.net", "403"},
+        {"rfc4475-escnull", "host5.example.com", "405"},
+        {"rfc4475-esc02", "host.example.com", "405"},
+        {"rfc4475-lwsdisp", "funky.example.com", "200"},
+        {"rfc4475-longreq", "sip33.example.com", "403"},
+        {"rfc4475-dblreq", "192.0.2.125", "405"},
+        {"rfc4475-semiuri", "192.0.2.1", "200"},
+        {"rfc4475-transports", "t1.example.com", "200"},
+        {"rfc4475-mpart01", "127.0.0.1:5070", "603"},
+        // Responses to nothing are dropped.
+        {"rfc4475-unreason", "192.0.2.198", ""},
+        {"rfc4475-noreason", "192.0.2.105", ""},
+        // 3.1.2: invalid messages.
+        // Headers a response needs that do not parse: dropped.
+        {"rfc4475-badinv01", "192.0.2.15", ""},
+        // A body shorter than its Content-Length: the channel waits for the rest.
+        {"rfc4475-clerr", "host5.example.com", ""},
+        {"rfc4475-ncl", "192.0.2.53", "400"},
+        {"rfc4475-scalar02", "host129.example.com", "400"},
+        {"rfc4475-scalarlg", "host129.example.com", ""},
+        {"rfc4475-quotbal", "192.0.2.59:5050", ""},
+        {"rfc4475-ltgtruri", "192.0.2.5", ""},
+        // Start lines the channel does not take: dropped.
+        {"rfc4475-lwsruri", "192.0.2.1:5060", ""},
+        {"rfc4475-lwsstart", "host1.example.com", ""},
+        {"rfc4475-trws", "host1.examle.com", ""},
+        // Invalid (headers in the Request-URI), refused as a stranger's INVITE.
+        {"rfc4475-escruri", "host-of-the-hour.example.com", "403"},
+        {"rfc4475-baddate", "host.example.com", "403"},
+        {"rfc4475-regbadct", "135.180.130.133:5060", "405"},
+        {"rfc4475-badaspec", "host4.example.com:5060", "400"},
+        {"rfc4475-baddn", "c.example.com:5060", ""},
+        {"rfc4475-badvers", "c.example.com", ""},
+        {"rfc4475-mismatch01", "host.example.com", "400"},
+        {"rfc4475-mismatch02", "host.example.net", "400"},
+        {"rfc4475-bigcode", "192.0.2.105", ""},
+        // 3.2, 3.3 and 3.4: transaction and application layers, backward compatibility.
+        {"rfc4475-badbranch", "192.0.2.1", "200"},
+        {"rfc4475-multi01", "192.0.2.25", "403"},
+        {"rfc4475-mcl01", "host5.example.net", ""},
+        {"rfc4475-bcast", "192.0.2.198", ""},
+        {"rfc4475-insuf", "192.0.2.95", ""},
+        // A Request-URI of another scheme than sip or sips: 416.
+        {"rfc4475-unkscm", "host9.example.com", "416"},
+        {"rfc4475-novelsc", "host9.example.com", "416"},
+        {"rfc4475-unksm2", "192.0.2.21:5060", "405"},
+        // Its Via names TLS, which the engine has not: no way back.
+        {"rfc4475-bext01", "fold-and-staple.example.com", ""},
+        {"rfc4475-inv2543", "iftgw.example.com", "403"},
+        {"rfc4475-invut", "somehost.example.com", "403"},
+        {"rfc4475-regaut01", "192.0.2.253", "405"},
+        {"rfc4475-regescrt", "host5.example.com", "405"},
+        {"rfc4475-sdp01", "192.0.2.15", "403"},
+        {"rfc4475-zeromf", "host1.example.com", "200"},
+        {"rfc4475-cparam01", "saturn.example.com:5060", "405"},
+        {"rfc4475-cparam02", "saturn.example.com:5060", "405"},
+        // RFC 5118.
+        {"rfc5118-ipv6-good", "[2001:db8::9:1]", "405"},
+        {"rfc5118-port-ambiguous", "[2001:db8::9:1]", "405"},
+        {"rfc5118-port-unambiguous", "[2001:db8::9:1]", "405"},
+        {"rfc5118-ipv6-bad", "[2001:db8::9:1]", ""},
+        // Answered to the received address the Via names (the RFC's IPv6 one).
+        {"rfc5118-via-received-param-with-delim", "[2001:db8::9:1]", ""},
+        {"rfc5118-via-received-param-no-delim", "[2001:db8::9:1]", ""},
+        {"rfc5118-ipv6-in-sdp", "[2001:db8::20]", "403"},
+        {"rfc5118-mult-ip-in-header", "[2001:db8::9:1]:6050", "481"},
+        {"rfc5118-mult-ip-in-sdp", "[2001:db8::9:1]", "403"},
+        {"rfc5118-ipv4-mapped-ipv6", "[::ffff:192.0.2.10]:19823", "403"},
+        {"rfc5118-ipv6-bug-abnf-3-colons", "lab1.east.example.com", "200"},
+        {"rfc5118-ipv6-correct-abnf-2-colons", "lab1.east.example.com", "200"},
+    };
+    std::string table;
+    for (const bool tcp : {false, true}) {
+        // An engine for each transport: a message sent over both is a retransmission to one.
+        Target t;
+        ASSERT_GT(t.udp(), 0u);
+        ASSERT_GT(t.tcp(), 0u);
+        // Every message from a peer of its own, then their answers, at most 5 s; a message with
+        // none expected is given that time too.
+        std::vector<std::unique_ptr<TorturePeer>> peers;
+        for (const Case& c : cases) {
+            peers.push_back(std::make_unique<TorturePeer>());
+            TorturePeer& peer = *peers.back();
+            ASSERT_GT(peer.port(), 0u);
+            const std::string m = tortureMessage(c.name, c.host, peer.port());
+            ASSERT_NE(m.find("127.0.0.1:" + std::to_string(peer.port())), std::string::npos) << c.name;
+            if (tcp)
+                peer.sendTcp(t.tcp(), m);
+            else
+                peer.sendUdp(t.udp(), m);
+            std::this_thread::sleep_for(10ms);
+        }
+        for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+            bool all = true;
+            for (size_t i = 0; i < peers.size(); ++i)
+                all = peers[i]->collect() && all;
+            if (all)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        for (size_t i = 0; i < peers.size(); ++i) {
+            const Case& c = cases[i];
+            table += std::string(c.name) + (tcp ? " tcp: " : " udp: ") + peers[i]->codes() + "\n";
+            EXPECT_EQ(peers[i]->codes(), c.answer) << c.name << (tcp ? " over TCP" : " over UDP");
+        }
+        ASSERT_TRUE(t.alive()) << "killed by the torture messages: " << t.end();
+        ASSERT_TRUE(Sender::answers(t.udp(), 10s));
+        EXPECT_EQ(t.command("holdings"), "0 calls 0 logs");
+        EXPECT_EQ(t.command("call"), "confirmed");
+        EXPECT_EQ(t.command("quit", 10s), "");
+        EXPECT_EQ(t.end(), "exit 0");
+    }
+    std::cerr << table;
 }
 
 } // namespace

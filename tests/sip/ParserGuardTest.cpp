@@ -25,12 +25,20 @@ int glibcScan(const char* s, const char* format, ...)
     return n;
 }
 
-// glibc's reading of the line at `s` alone (up to and with its first line feed).
+// glibc's reading of the line at `s` alone (up to and with its first line feed). The guard reads a
+// first word longer than the 16 characters of the method whole: glibc reads it cut to those.
 int reference(const char* s, const char* format, char* a, char* b)
 {
     std::string line(s, std::strcspn(s, "\n"));
     if (s[line.size()] == '\n')
         line += '\n';
+    const size_t begin = line.find_first_not_of(" \t\r\n\v\f");
+    if (format == RequestLine && begin != std::string::npos) {
+        const size_t word = line.find_first_of(" \t\r\n\v\f", begin);
+        const size_t length = (word == std::string::npos ? line.size() : word) - begin;
+        if (length > 16)
+            line.erase(begin + 16, length - 16);
+    }
     return glibcScan(line.c_str(), format, a, b);
 }
 
@@ -80,6 +88,17 @@ TEST(ParserGuard, RequestLineScanReadsTheLineAsGlibcDoes)
             }
         }
     }
+}
+
+// A method longer than the pattern's 16 characters is read whole: its request line is found (the
+// valid "intmeth" request of RFC 4475 was never found, and went unanswered).
+TEST(ParserGuard, LongMethodsAreReadWhole)
+{
+    const std::string line = "!interesting-Method0123456789_*+`.%indeed'~ sip:1@h SIP/2.0\r\nVia: x\r\n";
+    char method[17] = {}, version[10] = {};
+    EXPECT_EQ(std::sscanf(line.c_str(), RequestLine, method, version), 2);
+    EXPECT_STREQ(method, "!interesting-Met");
+    EXPECT_STREQ(version, "SIP/2.0");
 }
 
 // A Request-URI beyond the 2048 bytes the scan once copied still gives the method and version.

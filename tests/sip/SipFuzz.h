@@ -224,8 +224,9 @@ private:
 // Sequences with state: requests that open dialogs and transactions, requests within them (ACK,
 // CANCEL, BYE, re-INVITE, ...) with the To tag the target answered with, retransmissions of earlier
 // messages over either transport, responses to earlier requests, and light mutations of all of
-// these (no REFER: nothing may make the target call out); each step says how it goes (a datagram, a connection of its
-// own, the held connection, or the held connection reset right after it).
+// these (REFERs too, which the target refuses: its Refer-To names the sender, so a transfer would
+// stay on loopback); each step says how it goes (a datagram, a connection of its own, the held
+// connection, or the held connection reset right after it).
 class StatefulSipFuzzer {
 public:
     enum class Via { Udp, TcpOnce, TcpHeld, TcpReset };
@@ -355,7 +356,7 @@ private:
     std::string within(Dialog& d)
     {
         static const char* methods[]
-            = {"ACK", "CANCEL", "BYE", "INVITE", "UPDATE", "PRACK", "INFO", "NOTIFY", "SUBSCRIBE", "OPTIONS"};
+            = {"ACK", "CANCEL", "BYE", "INVITE", "UPDATE", "PRACK", "INFO", "NOTIFY", "SUBSCRIBE", "OPTIONS", "REFER"};
         const std::string method = methods[pick(std::size(methods))];
         if (method == "CANCEL" || (method == "ACK" && pick(2) == 0)) // the INVITE's transaction
             return message(requestLine(method), d, d.branch, d.cseq, method, method == "ACK", "", false);
@@ -364,6 +365,8 @@ private:
         std::string extra = method == "PRACK" ? "RAck: 1 " + std::to_string(d.cseq) + " INVITE\r\n" : "";
         if (method == "NOTIFY" || method == "SUBSCRIBE")
             extra += "Event: presence\r\nSubscription-State: active\r\nExpires: 60\r\n";
+        if (method == "REFER")
+            extra += "Refer-To: <sip:13900000008@" + m_me + ">\r\n";
         return message(requestLine(method), d, branch, d.cseq, method, pick(4) != 0, extra,
             method == "INVITE" || method == "UPDATE");
     }
