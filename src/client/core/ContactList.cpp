@@ -94,8 +94,9 @@ ContactList ContactList::load(const AccountFiles& files)
 {
     const QString path = files.prepare(files.contacts());
     zuvi::os::TextList file;
-    if (!file.load(path))
-        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    QString reason;
+    if (!file.loadForRewrite(path, &reason))
+        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     return ContactList(file.lines, file.encoding);
 }
 

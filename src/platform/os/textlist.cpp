@@ -3,10 +3,14 @@
 
 #include "atomicfile.h"
 #include "codepage.h"
+#include "Exception.h"
 #include "readfile.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstdio>
 
 namespace zuvi::os {
 namespace {
@@ -34,10 +38,29 @@ QStringList splitLines(const QString& text)
 }
 
 // The text after a byte-order mark: exactly one mark goes, so a U+FEFF that follows it is text.
-QString afterMark(const QByteArray& bytes, qsizetype markSize, QStringDecoder::Encoding encoding)
+QString afterMark(const QByteArray& bytes, qsizetype markSize, QStringDecoder::Encoding encoding, bool* whole)
 {
     QStringDecoder dec(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return dec(bytes.mid(markSize));
+    QString text = dec(bytes.mid(markSize));
+    *whole = !dec.hasError();
+    return text;
+}
+
+// A copy of the bytes beside the file, for what a rewrite of the decoded list would lose.
+void keepAside(const QString& path, const QByteArray& bytes)
+{
+    const QString base = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + u'-' + QString::number(n);
+    try {
+        writeFileAtomic(aside, bytes, kFileMode, true);
+        std::fprintf(stderr, "zuvi: %s cannot be decoded whole; kept as %s\n", qPrintable(path), qPrintable(aside));
+    } catch (const Exception&) {
+        std::fprintf(stderr, "zuvi: %s cannot be decoded whole nor kept aside\n", qPrintable(path));
+        throw;
+    }
 }
 
 } // namespace
@@ -46,17 +69,36 @@ TextList TextList::decode(const QByteArray& bytes)
 {
     TextList list;
     QString text;
+    qsizetype mark = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
         list.encoding = TextEncoding::Utf8;
-        text = afterMark(bytes, 3, QStringDecoder::Utf8);
+        text = afterMark(bytes, mark, QStringDecoder::Utf8, &list.whole);
     } else if (bytes.startsWith("\xFF\xFE")) {
+        mark = 2;
         list.encoding = TextEncoding::Utf16LE;
-        text = afterMark(bytes, 2, QStringDecoder::Utf16LE);
+        text = afterMark(bytes, mark, QStringDecoder::Utf16LE, &list.whole);
     } else if (bytes.startsWith("\xFE\xFF")) {
+        mark = 2;
         list.encoding = TextEncoding::Utf16BE;
-        text = afterMark(bytes, 2, QStringDecoder::Utf16BE);
-    } else {
-        text = fromAnsi(bytes);
+        text = afterMark(bytes, mark, QStringDecoder::Utf16BE, &list.whole);
+    }
+    if (mark == 0 || !list.whole) {
+        // Unmarked, or the mark does not fit the bytes (another tool put a UTF-8 mark before GBK):
+        // GBK, else UTF-8.
+        const QByteArray body = bytes.mid(mark);
+        bool gbk = false;
+        QString ansi = fromAnsi(body, &gbk);
+        bool utf8 = false;
+        QString unicode = gbk ? QString() : fromUtf8(body, &utf8);
+        if (gbk || utf8) {
+            text = gbk ? std::move(ansi) : std::move(unicode);
+            list.encoding = TextEncoding::Ansi;
+            list.whole = true;
+        } else if (mark == 0) {
+            text = std::move(ansi);
+            list.whole = false;
+        }
     }
     list.lines = splitLines(text);
     return list;
@@ -89,15 +131,28 @@ QByteArray TextList::encode() const
     return whole ? ansi : QByteArray("\xEF\xBB\xBF") + toUtf8(text);
 }
 
-bool TextList::load(const QString& path)
+bool TextList::load(const QString& path, qint64 maxBytes, QString* reason)
 {
     QByteArray bytes;
-    if (!readRegularFile(path, bytes))
+    if (!readRegularFile(path, bytes, maxBytes, reason))
         return false;
     *this = decode(bytes);
     return true;
 }
 
-void TextList::save(const QString& path) const { writeFileAtomic(path, encode()); }
+bool TextList::loadForRewrite(const QString& path, QString* reason)
+{
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes, kListFileLimit, reason))
+        return false;
+    TextList list = decode(bytes);
+    if (!list.whole)
+        keepAside(path, bytes);
+    *this = std::move(list);
+    return true;
+}
+
+// Tightened to the user alone as it is rewritten, whatever mode the file had.
+void TextList::save(const QString& path) const { writeFileAtomic(path, encode(), kFileMode, true); }
 
 } // namespace zuvi::os
