@@ -21,7 +21,10 @@ term() {
 }
 mode() { stat -c %a "$1"; }
 
-# 1. Locking fails (no lock service, ENOLCK = 37): the program starts, and one line says so.
+# 1. Locking fails (no lock service, ENOLCK = 37): the program starts, and one line says so. Another
+# copy may then be running: what looks like an interrupted write of it is left alone.
+mkdir -p "$data"
+echo partial >"$data/.users.AbC123"
 LD_PRELOAD=$preload ZUVI_TEST_FLOCK_ERRNO=37 ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
     "$zuvi" 2>"$home/err1" &
 zuvi_pid=$!
@@ -29,12 +32,15 @@ wait_window 261x510 >/dev/null || fail "no login form where the lock cannot be t
 echo "ok: the login form is shown although the lock cannot be taken"
 [ "$(grep -c 'cannot lock .*zuvi5.lock' "$home/err1")" -eq 1 ] || fail "no one line on stderr: $(cat "$home/err1")"
 echo "ok: stderr: $(grep 'cannot lock' "$home/err1")"
+[ -f "$data/.users.AbC123" ] || fail "a temporary was removed without the lock"
+echo "ok: temporaries are left alone without the lock"
 term "without a lock"
 
 # 2. "users" is a named pipe; the device lists and the voice test's settings are 2 GiB each.
 rm -rf "$data"
 mkdir -p "$data"
 mkfifo "$data/users"
+echo partial >"$data/.users.AbC123"
 for f in audio.input audio.output audiotest.ini; do truncate -s 2G "$data/$f"; done
 "$zuvi" 2>"$home/err2" &
 zuvi_pid=$!
@@ -42,6 +48,7 @@ wait_window 261x510 >/dev/null || fail "no login form with files of 2 GiB: $(tai
 sleep 1
 kill -0 $zuvi_pid 2>/dev/null || fail "the program ended"
 echo "ok: the login form is shown with files of 2 GiB"
+[ -e "$data/.users.AbC123" ] && fail "the stale temporary stays although the lock is held"
 grep -qx "Cannot open file \"$data/users\". Not a regular file" "$home/msgbox.log" ||
     fail "no reason for the pipe: $(cat "$home/msgbox.log")"
 echo "ok: the box says: Cannot open file \"…/users\". Not a regular file"

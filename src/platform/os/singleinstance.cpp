@@ -26,10 +26,19 @@ QString lockPath(const QString& name)
 
 } // namespace
 
+namespace {
+QMutex mutex;
+QHash<QByteArray, int> held; // descriptors stay open for the life of the process
+} // namespace
+
+bool singleInstanceHeld(const QString& name)
+{
+    QMutexLocker lock(&mutex);
+    return held.contains(QFile::encodeName(dataFolder() + name + QStringLiteral(".lock")));
+}
+
 bool acquireSingleInstance(const QString& name)
 {
-    static QMutex mutex;
-    static QHash<QByteArray, int> held; // descriptors stay open for the life of the process
     QMutexLocker lock(&mutex);
     const QByteArray path = QFile::encodeName(lockPath(name));
     if (held.contains(path))

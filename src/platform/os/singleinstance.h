@@ -13,4 +13,8 @@ namespace zuvi::os {
 // returns true.
 bool acquireSingleInstance(const QString& name);
 
+// Whether this process holds the lock "<name>.lock" (false where it could not be taken): only then
+// can no other copy be writing in the data folder.
+bool singleInstanceHeld(const QString& name);
+
 } // namespace zuvi::os

@@ -132,7 +132,7 @@ TEST_F(SingleInstance, ALockThatCannotBeTakenDoesNotStopTheStart)
         // A sanitized build's runtime must come first; the preload only replaces flock.
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         p.setProcessEnvironment(env);
-        EXPECT_TRUE(startHelper(p, {"zuvi5"}).contains("held"));
+        EXPECT_TRUE(startHelper(p, {"zuvi5"}).contains("held unchecked"));
         p.kill();
         p.waitForFinished();
         const QStringList err = QString::fromLocal8Bit(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -142,7 +142,9 @@ TEST_F(SingleInstance, ALockThatCannotBeTakenDoesNotStopTheStart)
     }
     // A lock held by another copy still refuses the start, with nothing on stderr.
     QProcess first, second;
-    ASSERT_TRUE(startHelper(first, {"zuvi5"}).contains("held"));
+    const QString out = startHelper(first, {"zuvi5"});
+    ASSERT_TRUE(out.contains("held"));
+    EXPECT_FALSE(out.contains("unchecked"));
     EXPECT_TRUE(startHelper(second, {"zuvi5"}).contains("busy"));
     second.waitForFinished(5000);
     EXPECT_EQ(second.exitCode(), 1);
