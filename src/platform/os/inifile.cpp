@@ -136,7 +136,7 @@ bool readLines(const QString& path, TextList& list)
     QByteArray bytes;
     if (!readRegularFile(path, bytes, kSettingsFileLimit))
         return false;
-    list = TextList::decode(bytes);
+    list = TextList::decodeByMark(bytes);
     return true;
 }
 
@@ -192,7 +192,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         if (!readRegularFile(m_path, bytes, kSettingsFileLimit))
             throw Exception(writeErrorMessage(m_path)); // never replace a file we could not read
     }
-    TextList list = TextList::decode(bytes);
+    TextList list = TextList::decodeByMark(bytes);
     // An ANSI file keeps the exact bytes of every line we do not change (text that is not valid
     // GBK would otherwise come back as "?"). GBK trail bytes are never CR or LF, so the byte
     // lines match the text lines.

@@ -65,39 +65,63 @@ void keepAside(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-TextList TextList::decode(const QByteArray& bytes)
+namespace {
+
+// The text of the bytes in the encoding of their mark, else GBK (replacements where they do not
+// decode); the mark's size in *mark.
+TextList decodeAs(const QByteArray& bytes, qsizetype* mark, QString* text)
 {
     TextList list;
-    QString text;
-    qsizetype mark = 0;
+    *mark = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        mark = 3;
+        *mark = 3;
         list.encoding = TextEncoding::Utf8;
-        text = afterMark(bytes, mark, QStringDecoder::Utf8, &list.whole);
+        *text = afterMark(bytes, *mark, QStringDecoder::Utf8, &list.whole);
     } else if (bytes.startsWith("\xFF\xFE")) {
-        mark = 2;
+        *mark = 2;
         list.encoding = TextEncoding::Utf16LE;
-        text = afterMark(bytes, mark, QStringDecoder::Utf16LE, &list.whole);
+        *text = afterMark(bytes, *mark, QStringDecoder::Utf16LE, &list.whole);
     } else if (bytes.startsWith("\xFE\xFF")) {
-        mark = 2;
+        *mark = 2;
         list.encoding = TextEncoding::Utf16BE;
-        text = afterMark(bytes, mark, QStringDecoder::Utf16BE, &list.whole);
+        *text = afterMark(bytes, *mark, QStringDecoder::Utf16BE, &list.whole);
+    } else {
+        *text = fromAnsi(bytes, &list.whole);
     }
-    if (mark == 0 || !list.whole) {
-        // Unmarked, or the mark does not fit the bytes (another tool put a UTF-8 mark before GBK):
-        // GBK, else UTF-8.
+    return list;
+}
+
+} // namespace
+
+TextList TextList::decodeByMark(const QByteArray& bytes)
+{
+    qsizetype mark = 0;
+    QString text;
+    TextList list = decodeAs(bytes, &mark, &text);
+    list.lines = splitLines(text);
+    return list;
+}
+
+TextList TextList::decode(const QByteArray& bytes)
+{
+    qsizetype mark = 0;
+    QString text;
+    TextList list = decodeAs(bytes, &mark, &text);
+    if (!list.whole) {
+        // GBK that does not decode, or a mark that does not fit the bytes (another tool put a
+        // UTF-8 mark before GBK): GBK, else UTF-8, when either decodes the bytes after the mark.
+        // GBK that begins with the mark's bytes ("锘" and a character led by BF) is GBK as a whole.
         const QByteArray body = bytes.mid(mark);
-        bool gbk = false;
-        QString ansi = fromAnsi(body, &gbk);
+        bool gbk = false; // unmarked bytes were already tried as GBK
+        QString ansi = mark != 0 ? fromAnsi(body, &gbk) : QString();
+        if (!gbk && mark == 3)
+            ansi = fromAnsi(bytes, &gbk);
         bool utf8 = false;
         QString unicode = gbk ? QString() : fromUtf8(body, &utf8);
         if (gbk || utf8) {
             text = gbk ? std::move(ansi) : std::move(unicode);
             list.encoding = TextEncoding::Ansi;
             list.whole = true;
-        } else if (mark == 0) {
-            text = std::move(ansi);
-            list.whole = false;
         }
     }
     list.lines = splitLines(text);
@@ -125,10 +149,12 @@ QByteArray TextList::encode() const
     case TextEncoding::Ansi:
         break;
     }
-    // Text GBK cannot wholly hold goes out as marked UTF-8 rather than losing characters to "?".
+    // Text GBK cannot wholly hold goes out as marked UTF-8 rather than losing characters to "?";
+    // so does GBK that would begin with the UTF-8 mark's bytes ("锘" and a character led by BF),
+    // which would be read back as a mark.
     bool whole = true;
     QByteArray ansi = toAnsi(text, &whole);
-    return whole ? ansi : QByteArray("\xEF\xBB\xBF") + toUtf8(text);
+    return whole && !ansi.startsWith("\xEF\xBB\xBF") ? ansi : QByteArray("\xEF\xBB\xBF") + toUtf8(text);
 }
 
 bool TextList::load(const QString& path, qint64 maxBytes, QString* reason)

@@ -43,6 +43,9 @@ struct TextList {
     // The bytes save() writes / the list a file's bytes give.
     QByteArray encode() const;
     static TextList decode(const QByteArray& bytes);
+    // The mark's encoding, else GBK, whether or not they decode the bytes whole (INI files, whose
+    // unchanged lines keep their bytes when written).
+    static TextList decodeByMark(const QByteArray& bytes);
 };
 
 } // namespace zuvi::os

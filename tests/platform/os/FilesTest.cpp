@@ -442,6 +442,10 @@ TEST_F(TextListFile, ListsAreReadInTheEncodingTheirBytesDecodeIn)
         {"UTF-8 without a mark, beyond GBK", emoji.toUtf8() + "\r\n", {emoji},
             "\xEF\xBB\xBF" + emoji.toUtf8() + "\r\n"},
         {"GBK", zhangGbk + "\r\n", {zhang}, zhangGbk + "\r\n"},
+        // GBK whose first bytes look like the UTF-8 mark ("锘俊"): GBK, written back as marked
+        // UTF-8, since its GBK would read back as a mark again.
+        {"GBK beginning with the mark's bytes", "\xEF\xBB\xBF\xA1\r\n", {QString::fromUtf8("锘俊")},
+            "\xEF\xBB\xBF" + QString::fromUtf8("锘俊").toUtf8() + "\r\n"},
         {"UTF-8 behind its mark", "\xEF\xBB\xBF" + zhang.toUtf8() + "\r\n", {zhang},
             "\xEF\xBB\xBF" + zhang.toUtf8() + "\r\n"},
     };
