@@ -28,6 +28,22 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+QString openFailure(const QString& path)
+{
+    QString reason;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        fail(&reason, errno);
+    else if (S_ISDIR(st.st_mode))
+        fail(&reason, EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        fail(&reason, QStringLiteral("Not a regular file"));
+    if (fd >= 0)
+        ::close(fd);
+    return reason;
+}
+
 bool readRegularFile(const QString& path, QByteArray& bytes, qint64 maxBytes, QString* reason)
 {
     // O_NONBLOCK: opening a named pipe without a writer returns at once instead of waiting.

@@ -14,6 +14,10 @@ inline constexpr qint64 kSettingsFileLimit = 1 << 20; // INI files, desktop entr
 // True when path names a regular file (after symlinks).
 bool isRegularFile(const QString& path);
 
+// Why the file at path cannot be opened for reading as a regular file, as readRegularFile says it
+// (nothing is read); empty when it can.
+QString openFailure(const QString& path);
+
 // The whole content of the regular file at path into bytes. False, bytes untouched, when the file
 // is missing, cannot be read, is larger than maxBytes, or is not a regular file (a named pipe, a
 // device, a socket, a folder): such a file is opened without waiting and never read. reason, when
