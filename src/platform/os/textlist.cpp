@@ -166,10 +166,10 @@ bool TextList::load(const QString& path, qint64 maxBytes, QString* reason)
     return true;
 }
 
-bool TextList::loadForRewrite(const QString& path, QString* reason)
+bool TextList::loadForRewrite(const QString& path, qint64 maxBytes, QString* reason)
 {
     QByteArray bytes;
-    if (!readRegularFile(path, bytes, kListFileLimit, reason))
+    if (!readRegularFile(path, bytes, maxBytes, reason))
         return false;
     TextList list = decode(bytes);
     if (!list.whole)

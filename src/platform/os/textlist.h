@@ -35,7 +35,7 @@ struct TextList {
     // byte for byte, as "NAME.unreadable-YYYYMMDD-HHMMSS" beside it (one line on standard error
     // says so), so the rewrite never loses what could not be read. Throws zuvi::Exception (the
     // list unchanged) when the copy cannot be written.
-    bool loadForRewrite(const QString& path, QString* reason = nullptr);
+    bool loadForRewrite(const QString& path, qint64 maxBytes = kListFileLimit, QString* reason = nullptr);
 
     // Writes the whole list in its encoding, atomically. Throws zuvi::Exception on failure.
     void save(const QString& path) const;

@@ -208,7 +208,7 @@ void TStrings::LoadFromFile(const QString& path)
 {
     zuvi::os::TextList t;
     QString reason;
-    if (!t.loadForRewrite(path, &reason))
+    if (!t.loadForRewrite(path, zuvi::os::kListFileLimit, &reason))
         throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     m_encoding = t.encoding;
     Assign(t.lines);
