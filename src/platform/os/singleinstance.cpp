@@ -24,11 +24,9 @@ QString lockPath(const QString& name)
     return dataFolder() + name + QStringLiteral(".lock");
 }
 
-} // namespace
-
-namespace {
 QMutex mutex;
 QHash<QByteArray, int> held; // descriptors stay open for the life of the process
+
 } // namespace
 
 bool singleInstanceHeld(const QString& name)

@@ -63,10 +63,6 @@ void keepAside(const QString& path, const QByteArray& bytes)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The text of the bytes in the encoding of their mark, else GBK (replacements where they do not
 // decode); the mark's size in *mark.
 TextList decodeAs(const QByteArray& bytes, qsizetype* mark, QString* text)
