@@ -41,7 +41,6 @@ void TForm3::FormCreate(TObject*) { }
 
 void TForm3::LoadSystemSettings()
 {
-    FLoaded = true;
     zuvi::os::ensureDir(zuvi::os::dataFolder());
 
     const zuvi::os::IniFile login(AutoLoginFile());
@@ -55,6 +54,9 @@ void TForm3::LoadSystemSettings()
     if (reg.openKey(QString::fromLatin1(zuvi::os::kRunKey), true) && reg.valueExists(kRunValue))
         CheckBox4->SetChecked(true);
     reg.closeKey();
+    // Only now do the boxes hold what is stored: a load that failed above (an unwritable
+    // "login.ini") leaves them as they were.
+    FLoaded = true;
 }
 
 void TForm3::ShowLoginDetails(const zuvi::client::LoginDetails& d, const QString& account)
@@ -132,8 +134,8 @@ void TForm3::ssSkinButton5Click(TObject*) { Close(); }
 
 void TForm3::FormDestroy(TObject*)
 {
-    // Boxes never loaded in this run still hold their unticked start states: writing them would
-    // replace the stored options, so the stored values stay.
+    // Boxes never loaded whole in this run still hold their unticked start states: writing them
+    // would replace the stored options, so the stored values stay.
     if (FLoaded)
         SaveDisplaySettings();
 }

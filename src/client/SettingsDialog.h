@@ -85,7 +85,7 @@ public:
 private:
     void ShowPage(zuvi::ui::TPanel* page);
     void SaveDisplaySettings();
-    // The boxes hold loaded values only after the first LoadSystemSettings of the run.
+    // The boxes hold loaded values only after the first LoadSystemSettings of the run that completed.
     bool FLoaded = false;
 };
 

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
 {
     if (!zuvi::os::acquireSingleInstance(QStringLiteral("zuvi5")))
         return 1;
-    zuvi::os::removeStaleTemporaries(zuvi::os::dataFolder());
+    if (zuvi::os::singleInstanceHeld(QStringLiteral("zuvi5"))) // else another copy may be writing
+        zuvi::os::removeStaleTemporaries(zuvi::os::dataFolder());
     const bool x11 = zuvi::ui::PreferX11Platform(argc, argv);
     zuvi::ui::TApplication app(argc, argv);
     if (x11)

@@ -71,8 +71,10 @@ void TForm8::FillDeviceList(TComboBox* box, const char* fileName, bool input)
     // The file: its lines are the items, its first line the text.
     const QString path = AudioDeviceFilePath(CurrentAccount(), QString::fromLatin1(fileName));
     if (zuvi::os::fileExists(path)) {
+        // A device list far longer than any machine's (a file of some MiB) is read as unreadable.
+        constexpr qint64 kDeviceListLimit = 4 << 20;
         zuvi::os::TextList file;
-        file.load(path);
+        file.load(path, kDeviceListLimit);
         box->Items()->Assign(file.lines); // one refresh of the box, whatever the length
         box->SetText(file.lines.isEmpty() ? kDefaultDevice : file.lines.first());
     } else {

@@ -4,6 +4,7 @@
 #include "client/SipStack.h"
 #include "client/MainWindow.h"
 #include "client/SettingsDialog.h"
+#include "platform/os/Exception.h"
 #include "platform/os/folders.h"
 #include "platform/os/inifile.h"
 #include "platform/os/userstore.h"
@@ -195,6 +196,21 @@ TEST_F(SettingsDialog, EndOfARunThatNeverOpenedTheDialogKeepsTheStoredOptions)
     QFile::remove(SystemSettingsFile());
     NewSettingsDialog()->Free();
     EXPECT_FALSE(QFile::exists(SystemSettingsFile()));
+}
+
+// A first opening whose load fails (the auto-login box's "login.ini" cannot be written) leaves the
+// display boxes unloaded: the end of the run keeps what "set.ini" holds instead of writing "0".
+TEST_F(SettingsDialog, EndOfARunWhoseOnlyLoadFailedKeepsTheStoredOptions)
+{
+    const QByteArray stored = "[switch2]\r\nset=1\r\n[switch3]\r\nset=1\r\n";
+    WriteFileBytes(SystemSettingsFile(), stored);
+    ASSERT_TRUE(QDir().mkpath(AutoLoginFile())); // a folder in place of "login.ini"
+    EXPECT_THROW(Form3->LoadSystemSettings(), zuvi::Exception);
+    EXPECT_FALSE(Form3->CheckBox3->Checked());
+    Form3->Free();
+    Form3 = nullptr;
+    EXPECT_EQ(ReadFileBytes(SystemSettingsFile()), stored);
+    QDir(AutoLoginFile()).removeRecursively();
 }
 
 TEST_F(SettingsDialog, PageButtons)

@@ -90,12 +90,16 @@ QList<RestoredContact> ContactList::merge(const QList<RestoredContact>& restored
     return added;
 }
 
+// Far above an address book's size (48 000 contacts are under 3 MB): a larger file is unreadable.
+constexpr qint64 kContactFileLimit = 16 << 20;
+
 ContactList ContactList::load(const AccountFiles& files)
 {
     const QString path = files.prepare(files.contacts());
     zuvi::os::TextList file;
-    if (!file.load(path))
-        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    QString reason;
+    if (!file.loadForRewrite(path, kContactFileLimit, &reason))
+        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     return ContactList(file.lines, file.encoding);
 }
 

@@ -5,6 +5,22 @@ namespace zuvi::client {
 
 namespace {
 const QString kLastAccount = QStringLiteral("usr");
+// Value names compare without regard to case, so the password of an account spelt "usr" (any
+// case) cannot be kept under the account's name: it is kept under a name no account can have
+// (account names are letters and digits).
+const QString kUsrPassword = QStringLiteral("usr:password");
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The value holding account's password; empty when no account's password may be kept there.
+QString passwordName(const QString& account)
+{
+    if (sameName(account, kLastAccount))
+        return kUsrPassword;
+    if (sameName(account, kUsrPassword))
+        return {};
+    return account;
+}
 } // namespace
 
 bool LoginStore::open() { return m_reg.openKey(QString::fromLatin1(os::kProgramKey), true); }
@@ -18,14 +34,17 @@ std::optional<QString> LoginStore::lastAccount() const
 
 QString LoginStore::password(const QString& account) const
 {
-    return m_reg.isOpen() && m_reg.valueExists(account) ? m_reg.readString(account) : QString();
+    const QString name = passwordName(account);
+    return m_reg.isOpen() && !name.isEmpty() && m_reg.valueExists(name) ? m_reg.readString(name) : QString();
 }
 
 void LoginStore::rememberLastAccount(const QString& account) { m_reg.writeString(kLastAccount, account); }
 
 void LoginStore::rememberPassword(const QString& account, const QString& password)
 {
-    m_reg.writeString(account, password);
+    const QString name = passwordName(account);
+    if (!name.isEmpty())
+        m_reg.writeString(name, password);
 }
 
 } // namespace zuvi::client

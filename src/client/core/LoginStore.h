@@ -10,8 +10,9 @@
 namespace zuvi::client {
 
 // The program's key in the per-user store ("usr": the last account; one value per account
-// whose password is remembered). Open it first; a key that cannot be opened is neither read
-// nor written.
+// whose password is remembered, named after the account, except that an account spelt "usr" in
+// any case keeps its password under "usr:password", so it never replaces the last account). Open it first; a key that
+// cannot be opened is neither read nor written.
 class LoginStore {
 public:
     // Opens the key, creating it when missing; false when that fails.

@@ -1,6 +1,7 @@
 // Code page service: GBK through glibc iconv, UTF-8 through Qt.
 #include "codepage.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 #include <cerrno>
 #include <iconv.h>
@@ -109,15 +110,20 @@ QByteArray toAnsi(const QString& text, bool* whole)
     return result;
 }
 
-QString fromAnsi(const QByteArray& bytes)
+QString fromAnsi(const QByteArray& bytes, bool* whole)
 {
+    if (whole)
+        *whole = true;
     if (bytes.isEmpty())
         return {};
     Converter& cv = decoder();
     QString result;
     if (!cv.valid()) {
-        for (char b : bytes)
+        for (char b : bytes) {
             result.append(static_cast<unsigned char>(b) < 0x80 ? QChar(b) : QChar('?'));
+            if (whole && static_cast<unsigned char>(b) >= 0x80)
+                *whole = false;
+        }
         return result;
     }
     cv.reset();
@@ -134,6 +140,8 @@ QString fromAnsi(const QByteArray& bytes)
             break;
         // Invalid sequence (EILSEQ) or a truncated one at the end (EINVAL): "?" for its first byte,
         // then go on with the next byte.
+        if (whole)
+            *whole = false;
         *reinterpret_cast<char16_t*>(out) = u'?';
         out += 2;
         outLeft -= 2;
@@ -147,6 +155,14 @@ QString fromAnsi(const QByteArray& bytes)
 
 QByteArray toUtf8(const QString& text) { return text.toUtf8(); }
 
-QString fromUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+QString fromUtf8(const QByteArray& bytes, bool* whole)
+{
+    if (!whole)
+        return QString::fromUtf8(bytes);
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = dec(bytes);
+    *whole = !dec.hasError();
+    return text;
+}
 
 } // namespace zuvi::os

@@ -94,7 +94,12 @@ bool ensureDir(const QString& path)
     if (makeFolder(p))
         return true;
     struct stat st;
-    return errno == EEXIST && ::stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (errno != EEXIST || ::stat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    // A folder of ours that came wider (a backup restored, an older build): the user's alone again.
+    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+        ::chmod(p.constData(), st.st_mode & 0700);
+    return true;
 }
 
 QString programPath()

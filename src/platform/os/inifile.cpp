@@ -129,6 +129,17 @@ std::optional<int> parseInteger(QString s)
     return negative ? int(-qint64(v)) : int(v);
 }
 
+// The file's lines; false when it cannot be read (an INI file is read again on every call, and
+// its unchanged lines keep their bytes when written, so nothing is set aside here).
+bool readLines(const QString& path, TextList& list)
+{
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes, kSettingsFileLimit))
+        return false;
+    list = TextList::decodeByMark(bytes);
+    return true;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path)
@@ -138,7 +149,7 @@ IniFile::IniFile(QString path)
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     TextList list;
-    if (!list.load(m_path))
+    if (!readLines(m_path, list))
         return defaultValue;
     const Range r = findSection(list.lines, section);
     if (r.header < 0)
@@ -162,13 +173,13 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 bool IniFile::sectionExists(const QString& section) const
 {
     TextList list;
-    return list.load(m_path) && findSection(list.lines, section).header >= 0;
+    return readLines(m_path, list) && findSection(list.lines, section).header >= 0;
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
     TextList list;
-    if (!list.load(m_path))
+    if (!readLines(m_path, list))
         return false;
     const Range r = findSection(list.lines, section);
     return r.header >= 0 && findKey(list.lines, r, key) >= 0;
@@ -178,10 +189,10 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     QByteArray bytes;
     if (QFileInfo::exists(m_path)) {
-        if (!readRegularFile(m_path, bytes))
+        if (!readRegularFile(m_path, bytes, kSettingsFileLimit))
             throw Exception(writeErrorMessage(m_path)); // never replace a file we could not read
     }
-    TextList list = TextList::decode(bytes);
+    TextList list = TextList::decodeByMark(bytes);
     // An ANSI file keeps the exact bytes of every line we do not change (text that is not valid
     // GBK would otherwise come back as "?"). GBK trail bytes are never CR or LF, so the byte
     // lines match the text lines.
@@ -237,7 +248,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         out += raw[i] ? *raw[i] : toAnsi(list.lines[i]);
         out += "\r\n";
     }
-    writeFileAtomic(m_path, out);
+    writeFileAtomic(m_path, out, kFileMode, true); // tightened to the user alone as it is rewritten
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)

@@ -51,6 +51,9 @@ std::optional<QString> findName(const QJsonObject& obj, const QString& name)
     return std::nullopt;
 }
 
+// Far above what the store holds (a remembered password per account); a larger store is unreadable.
+constexpr qint64 kStoreFileLimit = 16 << 20;
+
 void narrowMode(const QString& path)
 {
     const QByteArray p = QFile::encodeName(path);
@@ -95,7 +98,7 @@ Keys loadKeys()
         return {};
     narrowMode(path);
     QByteArray bytes;
-    const bool read = readRegularFile(path, bytes);
+    const bool read = readRegularFile(path, bytes, kStoreFileLimit);
     if (read && bytes.isEmpty())
         return {}; // nothing that a write could lose
     QJsonParseError error{};
@@ -198,7 +201,7 @@ QString parseExec(const QString& value)
 QString readExec(const QString& path)
 {
     QByteArray bytes;
-    if (!readRegularFile(path, bytes))
+    if (!readRegularFile(path, bytes, kSettingsFileLimit))
         return {};
     const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     for (const QString& line : lines)

@@ -207,8 +207,9 @@ void TStrings::SetText(const QString& text)
 void TStrings::LoadFromFile(const QString& path)
 {
     zuvi::os::TextList t;
-    if (!t.load(path))
-        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    QString reason;
+    if (!t.loadForRewrite(path, zuvi::os::kListFileLimit, &reason))
+        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     m_encoding = t.encoding;
     Assign(t.lines);
 }

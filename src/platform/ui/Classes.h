@@ -97,8 +97,10 @@ public:
     void Assign(const QStringList& lines);
     void Assign(const TStrings& other) { Assign(other.m_list); }
     // Text list file: every line ended by CR LF, in the ANSI code page, or in the encoding with
-    // byte-order mark the file was read in. LoadFromFile throws zuvi::Exception when the file
-    // cannot be read; SaveToFile writes in the encoding of the last load and throws on failure.
+    // byte-order mark the file was read in. LoadFromFile throws zuvi::Exception, naming the
+    // reason, when the file cannot be read, and keeps a file no encoding decodes whole aside
+    // first (TextList::loadForRewrite); SaveToFile writes in the encoding of the last load and
+    // throws on failure.
     void LoadFromFile(const QString& path);
     void SaveToFile(const QString& path) const;
     zuvi::os::TextEncoding Encoding() const { return m_encoding; }

@@ -388,10 +388,17 @@ static QImage readImage(const QString& path, const char* want, QString* error)
     return img;
 }
 
+// The error of a picture file that cannot be opened as one, naming the reason.
+static void ThrowIfUnopenable(const QString& path)
+{
+    const QString reason = zuvi::os::openFailure(path);
+    if (!reason.isEmpty())
+        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+}
+
 void TBitmap::LoadFromFile(const QString& path)
 {
-    if (!QFile::exists(path))
-        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    ThrowIfUnopenable(path);
     QString err;
     QImage img = readImage(path, "bmp", &err);
     if (img.isNull())
@@ -447,8 +454,7 @@ TCanvas* TBitmap::Canvas()
 
 void TJPEGImage::LoadFromFile(const QString& path)
 {
-    if (!QFile::exists(path))
-        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    ThrowIfUnopenable(path);
     QString err;
     QImage img = readImage(path, "jpeg", &err);
     if (img.isNull())
@@ -474,8 +480,7 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::LoadFromFile(const QString& path)
 {
-    if (!zuvi::os::isRegularFile(path))
-        throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    ThrowIfUnopenable(path);
     QImageReader r(path);
     DecideFormatFromContent(r);
     QByteArray format = r.format();

@@ -5,11 +5,13 @@
 #include "platform/os/Exception.h"
 #include "platform/os/folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using zuvi::client::AccountFiles;
 using zuvi::client::ContactList;
@@ -127,6 +129,46 @@ TEST(ContactList, LoadsAndSavesTheAccountFile)
     ASSERT_TRUE(QFile::exists(files.folder()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(files.contacts()).constData(), 0600), 0);
     EXPECT_THROW(ContactList::load(files), zuvi::Exception);
+}
+
+// A contact file far larger than an address book is unreadable without being read; GBK behind a
+// UTF-8 mark is read as GBK; bytes no encoding decodes are kept aside before a rewrite.
+TEST(ContactList, LargeMislabelledAndUndecodableFiles)
+{
+    zuvi::test::TempHome home("zuvi-contact-list-files");
+    const AccountFiles files(u("13800000001"));
+    zuvi::os::ensureDir(zuvi::os::dataFolder());
+    zuvi::os::ensureDir(files.folder());
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(files.contacts());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write("");
+    ASSERT_EQ(::truncate(QFile::encodeName(files.contacts()).constData(), qint64(512) << 20), 0);
+    try {
+        ContactList::load(files);
+        ADD_FAILURE() << "a contact file of 512 MiB was read";
+    } catch (const zuvi::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". File too large").arg(files.contacts()));
+    }
+
+    write("\xEF\xBB\xBF\xD5\xC5\xC8\xFD=1\r\n");
+    ContactList list = ContactList::load(files);
+    EXPECT_EQ(list.lines(), QStringList{u("张三=1")});
+    list.save(files);
+    QFile f(files.contacts());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xD5\xC5\xC8\xFD=1\r\n"));
+    f.close();
+
+    write("\xD5\xC5\xFF=1\r\n");
+    ContactList::load(files).save(files);
+    const QStringList aside = QDir(files.folder()).entryList({"contact.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(files.folder() + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("\xD5\xC5\xFF=1\r\n"));
 }
 
 } // namespace

@@ -325,3 +325,164 @@ TEST_F(Folders, StaleTemporariesOfOurNamingGo)
     EXPECT_TRUE(dirExists(data + ".dir.ABC123"));
     EXPECT_EQ(removeStaleTemporaries(root + "/nowhere"), 0);
 }
+
+// What the program owns and finds wider (a backup restored at 0755/0644, an older build): its
+// folders are the user's alone again when it makes sure of them, its files when it rewrites them.
+TEST_F(Folders, ExistingFoldersAndRewrittenFilesAreTightened)
+{
+    auto modeOf = [](const QString& path) {
+        struct stat st;
+        return stat(qPrintable(path), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+    };
+    const QString account = accountFolder("13800138000");
+    ASSERT_TRUE(QDir().mkpath(account));
+    for (const QString& folder : {dataFolder(), account})
+        ASSERT_EQ(::chmod(qPrintable(folder), 0755), 0);
+    writeRaw(account + "contact", "a=1\r\n");
+    writeRaw(account + "zuvi.ini", "[s]\r\nk=1\r\n");
+    writeRaw(root + "/other", "x");
+    for (const QString& file : {account + "contact", account + "zuvi.ini", root + "/other"})
+        ASSERT_EQ(::chmod(qPrintable(file), 0644), 0);
+
+    ASSERT_TRUE(ensureDir(dataFolder()));
+    ASSERT_TRUE(ensureDir(account));
+    TextList list;
+    ASSERT_TRUE(list.load(account + "contact"));
+    list.save(account + "contact");
+    IniFile(account + "zuvi.ini").writeString("s", "k", "2");
+    EXPECT_EQ(modeOf(dataFolder()), 0700u);
+    EXPECT_EQ(modeOf(account), 0700u);
+    EXPECT_EQ(modeOf(account + "contact"), 0600u);
+    EXPECT_EQ(modeOf(account + "zuvi.ini"), 0600u);
+    // A folder already narrower keeps its mode; a file the program only read keeps its own.
+    ASSERT_EQ(::chmod(qPrintable(account), 0500), 0);
+    ASSERT_TRUE(ensureDir(account));
+    EXPECT_EQ(modeOf(account), 0500u);
+    ::chmod(qPrintable(account), 0700);
+    ASSERT_TRUE(list.load(root + "/other"));
+    EXPECT_EQ(modeOf(root + "/other"), 0644u);
+    // The autostart entry is no private file: written with its own mode as before.
+    writeFileAtomic(root + "/entry", "e", 0644);
+    writeFileAtomic(root + "/entry", "f", 0644);
+    EXPECT_EQ(modeOf(root + "/entry"), 0644u);
+}
+
+// A file far larger than what it holds is unreadable, found by its size without reading it
+// (sparse files: no disk, no time), and every failed read says why.
+TEST_F(TextListFile, LargeFilesAreUnreadableAndEveryFailureSaysWhy)
+{
+    const QString big = root + "/big";
+    writeRaw(big, "");
+    ASSERT_EQ(::truncate(qPrintable(big), qint64(2) << 30), 0); // 2 GiB
+    const QString fifo = root + "/fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString closed = root + "/closed";
+    writeRaw(closed, "a\r\n");
+    ::chmod(qPrintable(closed), 0);
+    const bool rootUser = ::geteuid() == 0;
+    struct Case {
+        QString path;
+        qint64 limit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {big, kListFileLimit, "File too large"},
+        {big, kSettingsFileLimit, "File too large"},
+        {fifo, kListFileLimit, "Not a regular file"},
+        {"/dev/null", kListFileLimit, "Not a regular file"},
+        {root, kListFileLimit, "Is a directory"},
+        {root + "/missing", kListFileLimit, "No such file or directory"},
+        {closed, kListFileLimit, rootUser ? nullptr : "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (!c.reason)
+            continue;
+        SCOPED_TRACE(c.path.toStdString());
+        QByteArray bytes = "keep";
+        QString reason;
+        EXPECT_FALSE(readRegularFile(c.path, bytes, c.limit, &reason));
+        EXPECT_EQ(bytes, "keep");
+        EXPECT_EQ(reason, c.reason);
+        TextList list;
+        list.lines = {"keep"};
+        reason.clear();
+        EXPECT_FALSE(list.load(c.path, c.limit, &reason));
+        EXPECT_EQ(list.lines, QStringList{"keep"});
+        EXPECT_EQ(reason, c.reason);
+    }
+    // At the bound a file is read; one byte more is not.
+    writeRaw(root + "/edge", QByteArray(kSettingsFileLimit, 'a'));
+    QByteArray bytes;
+    EXPECT_TRUE(readRegularFile(root + "/edge", bytes, kSettingsFileLimit));
+    EXPECT_EQ(bytes.size(), kSettingsFileLimit);
+    EXPECT_FALSE(readRegularFile(root + "/edge", bytes, kSettingsFileLimit - 1));
+    // An INI file of 2 GiB reads as missing and is never replaced.
+    EXPECT_EQ(IniFile(big).readString("s", "k", "default"), "default");
+    EXPECT_THROW(IniFile(big).writeString("s", "k", "v"), zuvi::Exception);
+    EXPECT_EQ(QFileInfo(big).size(), qint64(2) << 30);
+}
+
+// A list is read in the first encoding that decodes its bytes whole: the mark's, else GBK, else
+// UTF-8; so a rewrite keeps every character. Bytes no encoding decodes are kept aside first.
+TEST_F(TextListFile, ListsAreReadInTheEncodingTheirBytesDecodeIn)
+{
+    const QString zhang = QString::fromUtf8("张三=1");
+    const QString miao = QString::fromUtf8("王五 3 秒 2026/01/02 03:04:05");
+    const QByteArray zhangGbk = "\xD5\xC5\xC8\xFD=1";
+    const QString emoji = QString::fromUtf8("😀秒=2"); // beyond GBK
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines;
+        QByteArray rewritten; // after the list is saved unchanged
+    };
+    const Case cases[] = {
+        {"GBK behind a UTF-8 mark", "\xEF\xBB\xBF" + zhangGbk + "\r\n", {zhang}, zhangGbk + "\r\n"},
+        {"UTF-8 without a mark", miao.toUtf8() + "\r\n", {miao}, "\xCD\xF5\xCE\xE5 3 \xC3\xEB 2026/01/02 03:04:05\r\n"},
+        {"UTF-8 without a mark, beyond GBK", emoji.toUtf8() + "\r\n", {emoji},
+            "\xEF\xBB\xBF" + emoji.toUtf8() + "\r\n"},
+        {"GBK", zhangGbk + "\r\n", {zhang}, zhangGbk + "\r\n"},
+        // GBK whose first bytes look like the UTF-8 mark ("锘俊"): GBK, written back as marked
+        // UTF-8, since its GBK would read back as a mark again.
+        {"GBK beginning with the mark's bytes", "\xEF\xBB\xBF\xA1\r\n", {QString::fromUtf8("锘俊")},
+            "\xEF\xBB\xBF" + QString::fromUtf8("锘俊").toUtf8() + "\r\n"},
+        {"UTF-8 behind its mark", "\xEF\xBB\xBF" + zhang.toUtf8() + "\r\n", {zhang},
+            "\xEF\xBB\xBF" + zhang.toUtf8() + "\r\n"},
+    };
+    const QString path = root + "/contact";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaw(path, c.bytes);
+        TextList list;
+        ASSERT_TRUE(list.load(path));
+        EXPECT_TRUE(list.whole);
+        EXPECT_EQ(list.lines, c.lines);
+        list.save(path);
+        EXPECT_EQ(readAll(path), c.rewritten);
+        EXPECT_EQ(QDir(root).entryList({"contact.unreadable-*"}, QDir::Files), QStringList());
+    }
+
+    // Neither GBK nor UTF-8 (nor the mark's encoding): read as well as it goes; a list read to be
+    // written back has the bytes kept aside first.
+    for (const QByteArray& bytes :
+        {QByteArray("a=1\r\n\xFF\xFF\xFF=2\r\n"), QByteArray("\xEF\xBB\xBF\x81\xFF=3\r\n")}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        for (const QString& old : QDir(root).entryList({"contact.unreadable-*"}, QDir::Files))
+            QFile::remove(root + "/" + old);
+        writeRaw(path, bytes);
+        TextList list;
+        ASSERT_TRUE(list.load(path));
+        EXPECT_FALSE(list.whole);
+        EXPECT_EQ(QDir(root).entryList({"contact.unreadable-*"}, QDir::Files), QStringList());
+        ASSERT_TRUE(list.loadForRewrite(path));
+        EXPECT_FALSE(list.whole);
+        const QStringList aside = QDir(root).entryList({"contact.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        list.save(path);
+        EXPECT_EQ(readAll(root + "/" + aside[0]), bytes);
+        TextList again;
+        ASSERT_TRUE(again.loadForRewrite(path));
+        EXPECT_TRUE(again.whole);
+        EXPECT_EQ(QDir(root).entryList({"contact.unreadable-*"}, QDir::Files).size(), 1);
+    }
+}

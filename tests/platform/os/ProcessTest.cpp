@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 
 using namespace zuvi::os;
@@ -113,6 +115,40 @@ TEST_F(SingleInstance, CopiesOnOneDataFolderMeetWhateverTheirRuntimeFolder)
     EXPECT_TRUE(startHelper(other, {name}).contains("held"));
     other.kill();
     other.waitForFinished();
+    first.kill();
+    first.waitForFinished();
+}
+
+// Only a lock held by another process means another copy: where locking itself fails (no lock
+// service on a network home, a disk error) the program starts, and one line on stderr says so.
+TEST_F(SingleInstance, ALockThatCannotBeTakenDoesNotStopTheStart)
+{
+    for (const int error : {ENOLCK, EIO, EINVAL}) {
+        SCOPED_TRACE(error);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", QStringLiteral(ZUVI_FLOCK_FAILURE));
+        env.insert("ZUVI_TEST_FLOCK_ERRNO", QString::number(error));
+        // A sanitized build's runtime must come first; the preload only replaces flock.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        p.setProcessEnvironment(env);
+        EXPECT_TRUE(startHelper(p, {"zuvi5"}).contains("held unchecked"));
+        p.kill();
+        p.waitForFinished();
+        const QStringList err = QString::fromLocal8Bit(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(err.size(), 1) << err.join('|').toStdString();
+        EXPECT_TRUE(err[0].contains("zuvi5.lock") && err[0].contains(QString::fromLocal8Bit(std::strerror(error))))
+            << err[0].toStdString();
+    }
+    // A lock held by another copy still refuses the start, with nothing on stderr.
+    QProcess first, second;
+    const QString out = startHelper(first, {"zuvi5"});
+    ASSERT_TRUE(out.contains("held"));
+    EXPECT_FALSE(out.contains("unchecked"));
+    EXPECT_TRUE(startHelper(second, {"zuvi5"}).contains("busy"));
+    second.waitForFinished(5000);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().isEmpty());
     first.kill();
     first.waitForFinished();
 }

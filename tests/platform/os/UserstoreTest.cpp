@@ -3,6 +3,9 @@
 #include "folders.h"
 #include "userstore.h"
 
+#include <QFileInfo>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <sys/stat.h>
@@ -137,6 +140,23 @@ TEST_F(Store, UnreadableStoreIsKeptAsideAndNeverOverwritten)
         EXPECT_EQ(readAll(root + "/config/zuvi/" + aside[0]), bytes);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(aside[0].toStdString()), std::string::npos) << said;
+    }
+
+    // A store far larger than one holds (2 GiB, sparse) is unreadable without being read: kept
+    // aside as it is, and the store starts empty.
+    QDir(root + "/config/zuvi").removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root + "/config/zuvi"));
+    writeRaw(store, "");
+    ASSERT_EQ(::truncate(qPrintable(store), qint64(2) << 30), 0);
+    {
+        testing::internal::CaptureStderr();
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(kProgramKey, true));
+        EXPECT_EQ(reg.readString("usr"), "");
+        testing::internal::GetCapturedStderr();
+        const QStringList aside = QDir(root + "/config/zuvi").entryList({"store.json.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(root + "/config/zuvi/" + aside[0]).size(), qint64(2) << 30);
     }
 
     // An empty file holds nothing to lose: it is simply an empty store.

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         QProcess::startDetached("sleep", {"30"}, QString(), &pid);
         std::printf("child %lld\n", static_cast<long long>(pid));
     }
-    std::puts("held");
+    std::puts(zuvi::os::singleInstanceHeld(QString::fromLocal8Bit(argv[1])) ? "held" : "held unchecked");
     std::fflush(stdout);
     for (;;)
         pause();

@@ -22,6 +22,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace zuvi::ui;
@@ -950,6 +952,44 @@ TEST(UiStrings, NamesAndValuesSplitAtTheFirstEquals)
     l.EndUpdate();
     EXPECT_EQ(changes, 1);
     EXPECT_THROW(l.Delete(99), zuvi::Exception);
+}
+
+// A list or picture file that cannot be opened: the error names the real reason.
+TEST(UiStrings, FilesThatCannotBeOpenedSayWhy)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("device");
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+    struct Case {
+        QString path, reason;
+    };
+    const Case cases[] = {
+        {fifo, "Not a regular file"},
+        {link, "Not a regular file"},
+        {dir.path(), "Is a directory"},
+        {dir.filePath("missing"), "No such file or directory"},
+    };
+    auto messageOf = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const zuvi::Exception& e) {
+            return e.message().toStdString();
+        }
+        return std::string("<loaded>");
+    };
+    for (const Case& c : cases) {
+        const std::string expected = QStringLiteral("Cannot open file \"%1\". %2").arg(c.path, c.reason).toStdString();
+        TStringList list;
+        EXPECT_EQ(messageOf([&] { list.LoadFromFile(c.path); }), expected);
+        TBitmap bitmap;
+        EXPECT_EQ(messageOf([&] { bitmap.LoadFromFile(c.path); }), expected);
+        TJPEGImage jpeg;
+        EXPECT_EQ(messageOf([&] { jpeg.LoadFromFile(c.path); }), expected);
+        TPicture picture;
+        EXPECT_EQ(messageOf([&] { picture.LoadFromFile(c.path); }), expected);
+    }
 }
 
 TEST(UiForm, TopMostKeepsAVisibleFormShownWithItsRegion)
