@@ -246,7 +246,7 @@ void TForm2::Timer1Timer(TObject*)
         FBalance = login.details.balance.value_or(QString());
         FBalanceMin = login.details.balanceMin.value_or(QString());
 
-        Form1->ShowAccount(name);
+        Form1->LogInAndShowAccount(name);
         if (Form3)
             Form3->ShowLoginDetails(login.details, name);
         try {

@@ -80,7 +80,7 @@ void TForm1::LoadUserSettings(const QString& account)
     TrackBar2->SetPosition(v.microphone);
 }
 
-void TForm1::ShowAccount(const QString& account)
+void TForm1::LogInAndShowAccount(const QString& account)
 {
     zuvi::client::Session& session = zuvi::client::CurrentSession();
     session.logIn(account);

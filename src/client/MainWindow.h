@@ -130,7 +130,7 @@ public:
     const zuvi::client::ContactList& Contacts() const { return FContacts; }
     void ShowContacts(const zuvi::client::ContactList& contacts);
     // The session logged in to account, shown with the Login state's two balances in the title area.
-    void ShowAccount(const QString& account);
+    void LogInAndShowAccount(const QString& account);
     // Nobody logged in: the session's account and Label1 empty.
     void ShowNobodyLoggedIn();
     // After a login: the online icon, the status-line clearing stopped, the login account's SIP

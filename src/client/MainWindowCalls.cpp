@@ -231,7 +231,7 @@ void TForm1::Timer1Timer(TObject*)
         session.vosIp = *details->vosIp;
     session.balance = details->balance.value_or(session.balance);
     session.balanceMin = details->balanceMin.value_or(session.balanceMin);
-    ShowAccount(account);
+    LogInAndShowAccount(account);
     if (Form3)
         Form3->ShowLoginDetails(*details, account);
 }

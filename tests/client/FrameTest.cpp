@@ -367,7 +367,7 @@ TEST_F(FrameTest, TrayDoubleClickBringsLoginOrMainWindowOnTop)
     EXPECT_FALSE(Form1->Visible());
 
     Form2->Hide();
-    Form1->ShowAccount("13800000001");
+    Form1->LogInAndShowAccount("13800000001");
     Form1->TrayIcon1->DblClick();
     EXPECT_TRUE(Form1->Visible());
     EXPECT_TRUE(Form1->TopMost());
@@ -424,7 +424,7 @@ TEST_F(FrameTest, AccountSwitchShowsLoginWithoutAutomaticLogin)
     startRun();
     Form2->Timer1->SetEnabled(false);
     Form2->Hide();
-    Form1->ShowAccount("13800000001");
+    Form1->LogInAndShowAccount("13800000001");
     Form1->Label13->SetCaption("通话结束");
     Form1->Label14->SetCaption("5 秒");
     Form2->FHamc = "0123456789abcdef";
@@ -550,7 +550,7 @@ TEST_F(FrameTest, ShutdownSavesListsIntoAccountFolder)
     };
     for (const Case& c : cases) {
         startRun();
-        Form1->ShowAccount("13800000001");
+        Form1->LogInAndShowAccount("13800000001");
         Form1->ShowContacts(zuvi::client::ContactList({"张三=13900000001"}));
         Form1->ListBox1->Items()->Clear();
         for (const QString& line : c.history)

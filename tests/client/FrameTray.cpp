@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         check(!Form1->Visible(), "main window stays hidden");
 
         Form2->Hide();
-        Form1->ShowAccount(QStringLiteral("13800000001"));
+        Form1->LogInAndShowAccount(QStringLiteral("13800000001"));
         xdotool({"mousemove", x, y, "click", "--repeat", "2", "--delay", "60", "1"});
         check(waitUntil([] { return Form1->Visible(); }, 3000), "double click after a login shows the main window");
         check(Form1->TopMost(), "main window made topmost");

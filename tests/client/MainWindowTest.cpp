@@ -311,7 +311,7 @@ TEST(MainWindowContacts, SelectingARowPutsItsNumberInTheDialEdit)
 TEST(MainWindowContacts, DeleteWritesTheContactFileAtOnce)
 {
     TForm1* f = MainWindow();
-    f->ShowAccount("alice");
+    f->LogInAndShowAccount("alice");
     const QString folder = zuvi::os::accountFolder("alice");
     QDir(folder).removeRecursively();
 
