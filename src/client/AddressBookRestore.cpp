@@ -109,7 +109,7 @@ void Tsynchronous::RunContactSync(zuvi_Thread* worker)
             return;
 
         QString account, hamc;
-        zuvi::client::WebGet web;
+        zuvi::client::WebClient web;
         if (!OnUiThread(worker, [&] {
                 account = Form2 ? Form2->frxComboBox1->Text() : QString();
                 hamc = Form2 ? Form2->FHamc : QString();

@@ -1,7 +1,7 @@
 // Address-book restore dialog and its worker thread: the service's contacts merged into the contact list.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -53,7 +53,7 @@ public:
     zuvi::skin::TssSkinForm* ssSkinForm1 = nullptr;
     zuvi::skin::TssSkinButton* ssSkinButton1 = nullptr; // start
     zuvi::skin::TssSkinButton* ssSkinButton2 = nullptr; // cancel
-    zuvi::client::WebGet IdHTTP1; // its client is shared with a run in progress
+    zuvi::client::WebClient IdHTTP1; // its client is shared with a run in progress
     zuvi::ui::TLabel* Label1 = nullptr;
     zuvi::skin::TssSkinButton* ssSkinButton3 = nullptr; // close cross
 

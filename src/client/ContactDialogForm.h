@@ -22,7 +22,7 @@ public:
     zuvi::ui::TEdit* Edit2 = nullptr; // number
     zuvi::skin::TssSkinButton* ssSkinButton1 = nullptr; // OK
     zuvi::skin::TssSkinButton* ssSkinButton2 = nullptr; // cancel
-    zuvi::client::WebGet IdHTTP1; // the upload: browser Accept, cookies kept
+    zuvi::client::WebClient IdHTTP1; // the upload: browser Accept, cookies kept
 
     // Cancel: the dialog is hidden, its fields keep their text.
     void ssSkinButton2Click(zuvi::ui::TObject* Sender);

@@ -1,7 +1,7 @@
 // Login-status notice: the connection to the service at the bottom right, with its reachability poll.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -22,7 +22,7 @@ public:
     zuvi::ui::TLabel* Label1 = nullptr; // the notice text
     zuvi::ui::TTimer* Timer1 = nullptr; // display time
     zuvi::ui::TTimer* Timer2 = nullptr; // reachability poll
-    zuvi::client::WebGet IdHTTP1;
+    zuvi::client::WebClient IdHTTP1;
     zuvi::skin::TssSkinButton* ssSkinButton2 = nullptr; // close cross, without a click action
 
     // Text of a state (0 "网络连接中断", 1 the welcome, any other unchanged), place, display

@@ -4,7 +4,7 @@
 #include "client/core/CallRules.h"
 #include "client/core/ContactList.h"
 #include "client/core/Session.h"
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -111,7 +111,7 @@ public:
     zuvi::ui::TTrayIcon* TrayIcon1 = nullptr;
     zuvi::ui::TImageList* ImageList1 = nullptr; // 0 offline, 1 online
     TIdIPAddrMon* IdIPAddrMon1 = nullptr;
-    zuvi::client::WebGet IdHTTP1; // CheckPM, CreatePM, the Login refresh, Activity; set up by the call code
+    zuvi::client::WebClient IdHTTP1; // CheckPM, CreatePM, the Login refresh, Activity; set up by the call code
     zuvi::ui::TTimer* Timer1 = nullptr; // after-call processing
     zuvi::ui::TTimer* Timer2 = nullptr; // keep-alive (never enabled)
     zuvi::ui::TTimer* Timer3 = nullptr; // promotions fetch
@@ -273,7 +273,7 @@ QString LoginPasswordText();
 QString LoginHamc();
 QString LoginVosIp();
 // Requests through the main window's web client (made on first use).
-zuvi::client::WebGet MainWeb(TForm1* form);
+zuvi::client::WebClient MainWeb(TForm1* form);
 
 // The banner picture from the data folder into image, which is shown; an empty file is removed
 // and the area shown empty (MainWindowPromotions.cpp).

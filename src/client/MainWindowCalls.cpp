@@ -41,7 +41,7 @@ QString LoginPasswordText() { return Form2 && Form2->MaskEdit1 ? Form2->MaskEdit
 QString LoginHamc() { return client::CurrentSession().hamc; }
 QString LoginVosIp() { return client::CurrentSession().vosIp; }
 
-client::WebGet MainWeb(TForm1* form)
+client::WebClient MainWeb(TForm1* form)
 {
     if (!form->IdHTTP1)
         form->IdHTTP1 = client::browserWebClient();

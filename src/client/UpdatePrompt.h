@@ -1,7 +1,7 @@
 // Start-up update prompt: the version check at its creation, the installer download or the login form.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -43,7 +43,7 @@ protected:
     quint32 DownloadWhilePainting();
 
     QString FUpdateUrl;
-    zuvi::client::WebGet IdHTTP1;
+    zuvi::client::WebClient IdHTTP1;
 };
 
 class TForm6 : public TUpdateForm {

@@ -35,7 +35,7 @@ const QString kCalling = QStringLiteral("呼叫中。。。");
 
 // CheckPM answers with the credentials "sipuser"/"sippw"; every other request fails in transport
 // (the Login refresh after a call then stops silently).
-zuvi::client::WebGet CredentialsWeb()
+zuvi::client::WebClient CredentialsWeb()
 {
     return [](const zuvi::client::WebRequest& r) -> QByteArray {
         if (r.url.contains(QStringLiteral("CheckPM")))

@@ -7,9 +7,9 @@
 namespace zuvi::client {
 
 std::optional<LoginDetails> refreshBalance(
-    const WebGet& get, const QString& account, const QString& password, const QString& hamc)
+    const WebClient& get, const QString& account, const QString& password, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
+    const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
     if (!body)
         return std::nullopt;
     const net::Reply r = net::readReply(*body);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "client/core/LoginSession.h"
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QString>
 
@@ -14,6 +14,6 @@ namespace zuvi::client {
 // (no answer, not JSON, "ret" not 0, a value far longer than the service sends); otherwise the details the reply gives
 // as strings, each left unset when missing or of another type.
 std::optional<LoginDetails> refreshBalance(
-    const WebGet& get, const QString& account, const QString& password, const QString& hamc);
+    const WebClient& get, const QString& account, const QString& password, const QString& hamc);
 
 } // namespace zuvi::client

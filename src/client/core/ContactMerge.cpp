@@ -27,10 +27,10 @@ RestoreReply readRestoreReply(const QByteArray& body)
     return out;
 }
 
-RestoreReply fetchRestoreReply(const WebGet& get, const QString& account, const QString& hamc)
+RestoreReply fetchRestoreReply(const WebClient& get, const QString& account, const QString& hamc)
 {
     const std::optional<QByteArray> body
-        = tryGet(get, {net::ServiceApi::RestoreAddresBook(account, hamc), kListReplyLimit});
+        = trySend(get, {net::ServiceApi::RestoreAddresBook(account, hamc), kListReplyLimit});
     if (!body)
         return {};
     return readRestoreReply(*body);

@@ -1,7 +1,7 @@
 // Address-book restore: reading the RestoreAddresBook reply and the rule that merges its contacts.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,7 +32,7 @@ RestoreReply readRestoreReply(const QByteArray& body);
 
 // The RestoreAddresBook request of the account with the token hash, read as above; a request
 // that fails in transport reads as Unreadable.
-RestoreReply fetchRestoreReply(const WebGet& get, const QString& account, const QString& hamc);
+RestoreReply fetchRestoreReply(const WebClient& get, const QString& account, const QString& hamc);
 
 // The rows a restore appends to a contact list holding `lines`, in order: an element with an
 // empty name or number is skipped, and so is one whose line "name=number" equals a line of the

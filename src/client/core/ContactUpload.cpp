@@ -139,11 +139,11 @@ std::vector<FormField> ContactUploadFields(
 }
 
 UploadOutcome UploadContact(
-    const WebGet& web, const QString& phone, const QString& hamc, const QString& name, const QString& number)
+    const WebClient& web, const QString& phone, const QString& hamc, const QString& name, const QString& number)
 {
     const QString boundary = MultipartBoundary(QDateTime::currentDateTime());
     const QByteArray body = MultipartBody(boundary, ContactUploadFields(phone, hamc, name, number));
-    const std::optional<QByteArray> reply = tryGet(web,
+    const std::optional<QByteArray> reply = trySend(web,
         {zuvi::net::ServiceApi::UpAddresBook(), kValueReplyLimit, body,
             "multipart/form-data; boundary=" + boundary.toLatin1()});
     if (!reply)

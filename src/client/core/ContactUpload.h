@@ -1,7 +1,7 @@
 // Address-book upload of the contact dialogs: the "PL" value, the multipart/form-data body and the POST.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,6 +48,6 @@ enum class UploadOutcome {
 // Sends one contact with UpAddresBook through the form's client: the boundary comes from the
 // moment the body is made. Blocks the calling thread, at most as long as the client's bounds.
 UploadOutcome UploadContact(
-    const WebGet& web, const QString& phone, const QString& hamc, const QString& name, const QString& number);
+    const WebClient& web, const QString& phone, const QString& hamc, const QString& name, const QString& number);
 
 } // namespace zuvi::client

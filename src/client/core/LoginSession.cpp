@@ -15,7 +15,7 @@ std::optional<QString> utf8Text(const cJSON* rd, const char* key) { return net::
 
 } // namespace
 
-LoginSession::LoginSession(WebGet get, std::function<void(int)> pause)
+LoginSession::LoginSession(WebClient get, std::function<void(int)> pause)
     : m_get(std::move(get))
     , m_pause(std::move(pause))
 { }
@@ -23,7 +23,7 @@ LoginSession::LoginSession(WebGet get, std::function<void(int)> pause)
 LoginToken LoginSession::fetchToken(const QString& account) const
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<QByteArray> body = tryGet(m_get, {net::ServiceApi::RandCode()});
+        const std::optional<QByteArray> body = trySend(m_get, {net::ServiceApi::RandCode()});
         if (!body)
             return {LoginToken::Outcome::Unreachable, QString()};
         const net::Reply r = net::readReply(*body);
@@ -43,7 +43,7 @@ LoginToken LoginSession::fetchToken(const QString& account) const
 LoginResult LoginSession::login(const QString& account, const QString& password, const QString& hamc) const
 {
     const std::optional<QByteArray> body
-        = tryGet(m_get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
+        = trySend(m_get, {net::ServiceApi::Login(account, net::Passwd(password), hamc)});
     if (!body)
         return {LoginResult::Outcome::Unreachable, {}};
     const net::Reply r = net::readReply(*body);
@@ -58,7 +58,7 @@ LoginResult LoginSession::login(const QString& account, const QString& password,
 void LoginSession::logout(const QString& accountText, const QString& hamc) const
 {
     const QString phone = QString::fromLatin1(os::toAnsi(accountText).toPercentEncoding());
-    tryGet(m_get, {net::ServiceApi::Logout(phone, hamc)});
+    trySend(m_get, {net::ServiceApi::Logout(phone, hamc)});
 }
 
 } // namespace zuvi::client

@@ -1,7 +1,7 @@
 // Client core: the login sequence's requests: the token with its retries, Login and Logout.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QString>
 
@@ -49,7 +49,7 @@ struct LoginResult {
 class LoginSession {
 public:
     // pause: the wait between two token attempts (one second in the program).
-    LoginSession(WebGet get, std::function<void(int ms)> pause);
+    LoginSession(WebClient get, std::function<void(int ms)> pause);
 
     // RandCode up to three times, a second apart after each refusal, then Hamc of account and
     // the code.
@@ -60,10 +60,10 @@ public:
     // sent percent-encoded from the ANSI code page.
     void logout(const QString& accountText, const QString& hamc) const;
 
-    const WebGet& web() const { return m_get; }
+    const WebClient& web() const { return m_get; }
 
 private:
-    WebGet m_get;
+    WebClient m_get;
     std::function<void(int)> m_pause;
 };
 

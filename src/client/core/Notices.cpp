@@ -25,9 +25,9 @@ qint64 wholeSeconds(const QDateTime& t)
 
 qint64 elapsedWholeSeconds(const QDateTime& from, const QDateTime& to) { return wholeSeconds(to) - wholeSeconds(from); }
 
-ServicePoll pollService(const WebGet& get)
+ServicePoll pollService(const WebClient& get)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::RandCode2()});
+    const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::RandCode2()});
     if (!body)
         return ServicePoll::Unreachable;
     return net::readReply(*body).isJson() ? ServicePoll::Reachable : ServicePoll::NotJson;

@@ -1,7 +1,7 @@
 // Bottom-right notices: their place against the desktop work area, their display time and the poll.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -23,6 +23,6 @@ enum class ServicePoll {
     NotJson, // an answer, but not JSON: tells nothing
     Reachable, // a JSON answer, whatever it says
 };
-ServicePoll pollService(const WebGet& get);
+ServicePoll pollService(const WebClient& get);
 
 } // namespace zuvi::client

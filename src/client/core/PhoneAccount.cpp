@@ -51,9 +51,9 @@ PhoneAccountRules mainWindowRules()
 }
 
 PhoneAccount checkPhoneAccount(
-    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc)
+    const PhoneAccountRules& rules, const WebClient& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CheckPM(account, hamc)});
+    const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::CheckPM(account, hamc)});
     if (!body)
         return outcome(Outcome::GiveUp);
     const net::Reply plain = net::readReply(*body);
@@ -74,9 +74,9 @@ PhoneAccount checkPhoneAccount(
 }
 
 PhoneAccount createPhoneAccount(
-    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc)
+    const PhoneAccountRules& rules, const WebClient& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::CreatePM(account, hamc)});
+    const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::CreatePM(account, hamc)});
     if (!body)
         return outcome(Outcome::KeepOld);
     const net::Reply r = unscrambleCredentials(*body);

@@ -1,7 +1,7 @@
 // Client core: the phone account (SIP credentials) of a service account: CheckPM, then CreatePM.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QString>
 
@@ -41,9 +41,9 @@ struct PhoneAccount {
 // CheckPM for account with the token hash; never throws for a transport failure. A scrambled
 // reply whose SIP id or password is far longer than the service sends counts as unreadable.
 PhoneAccount checkPhoneAccount(
-    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc);
+    const PhoneAccountRules& rules, const WebClient& get, const QString& account, const QString& hamc);
 // CreatePM: NewCredentials or KeepOld.
 PhoneAccount createPhoneAccount(
-    const PhoneAccountRules& rules, const WebGet& get, const QString& account, const QString& hamc);
+    const PhoneAccountRules& rules, const WebClient& get, const QString& account, const QString& hamc);
 
 } // namespace zuvi::client

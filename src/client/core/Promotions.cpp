@@ -42,9 +42,9 @@ std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body)
     return page;
 }
 
-std::optional<std::vector<Promotion>> FetchPromotions(const WebGet& get, const QString& account, const QString& hamc)
+std::optional<std::vector<Promotion>> FetchPromotions(const WebClient& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Activity(account, hamc), kListReplyLimit});
+    const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::Activity(account, hamc), kListReplyLimit});
     if (!body)
         return std::nullopt;
     return ReadPromotions(*body);
@@ -107,9 +107,9 @@ QString SetAsideBanner()
     return QFile::rename(banner, aside) ? aside : QString();
 }
 
-bool KeepAliveRefused(const WebGet& get, const QString& account, const QString& hamc)
+bool KeepAliveRefused(const WebClient& get, const QString& account, const QString& hamc)
 {
-    const std::optional<QByteArray> body = tryGet(get, {net::ServiceApi::Keepalived(account, hamc)});
+    const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::Keepalived(account, hamc)});
     if (!body)
         return false;
     const net::Reply reply = net::readReply(*body);

@@ -2,7 +2,7 @@
 // download and the keep-alive request.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 #include "platform/os/folders.h"
 
 #include <QByteArray>
@@ -31,7 +31,8 @@ std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body);
 
 // The Activity request of the account with the token hash, read as above; nullopt also when the
 // request fails in transport.
-std::optional<std::vector<Promotion>> FetchPromotions(const WebGet& get, const QString& account, const QString& hamc);
+std::optional<std::vector<Promotion>> FetchPromotions(
+    const WebClient& get, const QString& account, const QString& hamc);
 
 // "k、title", then eight blanks, the content and a line feed inside the same line, then two
 // empty lines.
@@ -76,6 +77,6 @@ QString SetAsideBanner();
 
 // The Keepalived request: true only when the service answered with JSON whose "ret" is not 0
 // (or missing); a transport failure or a body that is not JSON counts as no answer.
-bool KeepAliveRefused(const WebGet& get, const QString& account, const QString& hamc);
+bool KeepAliveRefused(const WebClient& get, const QString& account, const QString& hamc);
 
 } // namespace zuvi::client

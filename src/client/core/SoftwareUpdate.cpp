@@ -19,9 +19,9 @@ namespace zuvi::core {
 namespace net = zuvi::net;
 namespace os = zuvi::os;
 
-std::optional<QString> CheckSoftwareVersion(const client::WebGet& web)
+std::optional<QString> CheckSoftwareVersion(const client::WebClient& web)
 {
-    const std::optional<QByteArray> body = client::tryGet(web, {net::ServiceApi::softversion()});
+    const std::optional<QByteArray> body = client::trySend(web, {net::ServiceApi::softversion()});
     if (!body)
         return std::nullopt;
     const net::Reply reply = net::readReply(*body);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/net/Download.h"
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -16,7 +16,7 @@ namespace zuvi::core {
 // Sends softversion through the form's client. The installer URL of the reply's string "u"
 // (empty: the installed version is current); nothing when the request failed, the reply is
 // not JSON or it carries no string "u".
-std::optional<QString> CheckSoftwareVersion(const zuvi::client::WebGet& web);
+std::optional<QString> CheckSoftwareVersion(const zuvi::client::WebClient& web);
 
 // Message line texts of the version check.
 QString UpdateAvailableText();

@@ -1,7 +1,7 @@
 // Client core tests: a web client that answers from a script and records the requests.
 #pragma once
 
-#include "client/core/WebGet.h"
+#include "client/core/WebClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/WebReply.h"
 
@@ -29,7 +29,7 @@ struct FakeWeb {
     std::shared_ptr<QStringList> urls = std::make_shared<QStringList>();
     std::shared_ptr<std::vector<client::WebRequest>> requests = std::make_shared<std::vector<client::WebRequest>>();
 
-    client::WebGet get() const
+    client::WebClient get() const
     {
         return [replies = replies, urls = urls, requests = requests](const client::WebRequest& request) {
             const qsizetype i = urls->size();

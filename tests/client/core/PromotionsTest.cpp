@@ -257,7 +257,7 @@ TEST_F(BannerDownload, HelperPairGetsCurlPathAddressAndTarget)
 TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
 {
     zuvi::net::HttpClient http(zuvi::net::HttpClient::Kind::Browser);
-    const WebGet web = browserWebClient();
+    const WebClient web = browserWebClient();
     const auto get = [&](const QString& url) { return web({url}); };
     setenv("ZUVI_API_HOST", sim.host().c_str(), 1);
     // Accepted for the session of a login, refused without one.

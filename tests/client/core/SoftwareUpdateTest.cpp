@@ -67,7 +67,7 @@ TEST_F(SoftwareUpdateTest, VersionCheckTakesOnlyAStringU)
         {"no u", "noret", url, std::nullopt},
         {"connection closed", "close", url, std::nullopt},
     };
-    const zuvi::client::WebGet web = zuvi::client::plainWebClient();
+    const zuvi::client::WebClient web = zuvi::client::plainWebClient();
     for (const Case& c : cases) {
         sim.control("/_sim/reset");
         sim.control("/_sim/softversion?u=" + c.u);

@@ -1,4 +1,4 @@
-// Client core tests: every web API request goes out through one WebGet with the limit of its reply.
+// Client core tests: every web API request goes out through one WebClient with the limit of its reply.
 #include "FakeWeb.h"
 #include "LargeAddressBook.h"
 
@@ -23,7 +23,7 @@ namespace {
 struct Case {
     const char* action; // the query's "r=Pc/..." value
     qint64 limit;
-    std::function<void(const client::WebGet&)> send;
+    std::function<void(const client::WebClient&)> send;
 };
 
 } // namespace
@@ -32,25 +32,26 @@ TEST(WebRequest, EachRequestCarriesTheLimitOfItsReply)
 {
     const Case cases[] = {
         {"RandCode", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::LoginSession(w, [](int) {}).fetchToken("a"); }},
+            [](const client::WebClient& w) { client::LoginSession(w, [](int) {}).fetchToken("a"); }},
         {"Login", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::LoginSession(w, [](int) {}).login("a", "p", "h"); }},
+            [](const client::WebClient& w) { client::LoginSession(w, [](int) {}).login("a", "p", "h"); }},
         {"Logout", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::LoginSession(w, [](int) {}).logout("a", "h"); }},
-        {"Login", client::kValueReplyLimit, [](const client::WebGet& w) { client::refreshBalance(w, "a", "p", "h"); }},
+            [](const client::WebClient& w) { client::LoginSession(w, [](int) {}).logout("a", "h"); }},
+        {"Login", client::kValueReplyLimit,
+            [](const client::WebClient& w) { client::refreshBalance(w, "a", "p", "h"); }},
         {"CheckPM", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::checkPhoneAccount(client::mainWindowRules(), w, "a", "h"); }},
+            [](const client::WebClient& w) { client::checkPhoneAccount(client::mainWindowRules(), w, "a", "h"); }},
         {"CreatePM", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::createPhoneAccount(client::loginFormRules(), w, "a", "h"); }},
+            [](const client::WebClient& w) { client::createPhoneAccount(client::loginFormRules(), w, "a", "h"); }},
         {"Keepalived", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::KeepAliveRefused(w, "a", "h"); }},
-        {"RandCode", client::kValueReplyLimit, [](const client::WebGet& w) { client::pollService(w); }},
-        {"softversion", client::kValueReplyLimit, [](const client::WebGet& w) { core::CheckSoftwareVersion(w); }},
+            [](const client::WebClient& w) { client::KeepAliveRefused(w, "a", "h"); }},
+        {"RandCode", client::kValueReplyLimit, [](const client::WebClient& w) { client::pollService(w); }},
+        {"softversion", client::kValueReplyLimit, [](const client::WebClient& w) { core::CheckSoftwareVersion(w); }},
         {"UpAddresBook", client::kValueReplyLimit,
-            [](const client::WebGet& w) { client::UploadContact(w, "a", "h", "n", "1"); }},
-        {"Activity", client::kListReplyLimit, [](const client::WebGet& w) { client::FetchPromotions(w, "a", "h"); }},
+            [](const client::WebClient& w) { client::UploadContact(w, "a", "h", "n", "1"); }},
+        {"Activity", client::kListReplyLimit, [](const client::WebClient& w) { client::FetchPromotions(w, "a", "h"); }},
         {"RestoreAddresBook", client::kListReplyLimit,
-            [](const client::WebGet& w) { client::fetchRestoreReply(w, "a", "h"); }},
+            [](const client::WebClient& w) { client::fetchRestoreReply(w, "a", "h"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

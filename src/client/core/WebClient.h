@@ -26,16 +26,16 @@ struct WebRequest {
 // Sends a request through a window's own web client and waits for the whole body; throws
 // zuvi::net::TransportError for a connection failure, a time-out, an HTTP error status or a
 // body longer than the request's limit.
-using WebGet = std::function<QByteArray(const WebRequest& request)>;
+using WebClient = std::function<QByteArray(const WebRequest& request)>;
 
 // A new web client, which lives as long as the function and its copies. Plain: Accept "*/*",
 // no cookies (the login form, the update prompt and dialog). Browser: the browser's Accept,
 // cookies kept and sent back for the client's life (the main window, the contact dialogs, the
 // address-book restore, the login-status notice).
-WebGet plainWebClient();
-WebGet browserWebClient();
+WebClient plainWebClient();
+WebClient browserWebClient();
 
 // The body, or nothing when the request failed in transport.
-std::optional<QByteArray> tryGet(const WebGet& get, const WebRequest& request);
+std::optional<QByteArray> trySend(const WebClient& get, const WebRequest& request);
 
 } // namespace zuvi::client

@@ -1,5 +1,5 @@
-// Client core: the web clients behind WebGet, one HTTP client each.
-#include "client/core/WebGet.h"
+// Client core: the web clients behind WebClient, one HTTP client each.
+#include "client/core/WebClient.h"
 
 #include "platform/net/HttpClient.h"
 
@@ -9,7 +9,7 @@ namespace zuvi::client {
 
 namespace {
 
-WebGet webClient(net::HttpClient::Kind kind)
+WebClient webClient(net::HttpClient::Kind kind)
 {
     auto http = std::make_shared<net::HttpClient>(kind);
     return [http](const WebRequest& request) {
@@ -22,10 +22,10 @@ WebGet webClient(net::HttpClient::Kind kind)
 
 } // namespace
 
-WebGet plainWebClient() { return webClient(net::HttpClient::Kind::Plain); }
-WebGet browserWebClient() { return webClient(net::HttpClient::Kind::Browser); }
+WebClient plainWebClient() { return webClient(net::HttpClient::Kind::Plain); }
+WebClient browserWebClient() { return webClient(net::HttpClient::Kind::Browser); }
 
-std::optional<QByteArray> tryGet(const WebGet& get, const WebRequest& request)
+std::optional<QByteArray> trySend(const WebClient& get, const WebRequest& request)
 {
     try {
         return get(request);
