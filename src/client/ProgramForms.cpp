@@ -218,7 +218,7 @@ void EndRunOnSessionSignal()
 
 void RunStartup()
 {
-    zuvi::core::RemoveLeftoverInstaller();
+    zuvi::client::RemoveLeftoverInstaller();
     // Its creation asks for the newest version; an offered installer shows the prompt, which
     // then creates the login form itself.
     Form6 = new TForm6(nullptr);

@@ -9,7 +9,7 @@
 #include "forms/UpdateDialog.form.h"
 
 using namespace zuvi::ui;
-namespace core = zuvi::core;
+namespace client = zuvi::client;
 
 TForm7* Form7 = nullptr;
 
@@ -31,7 +31,7 @@ void TForm7::CheckSoftwareVersion() { ShowVersionCheck(ssSkinButton4); }
 void TForm7::ssSkinButton1Click(TObject*)
 {
     // Ends the program through the main window's normal shut-down.
-    if (InstallUpdate(core::DialogDownloadErrorText))
+    if (InstallUpdate(client::DialogDownloadErrorText))
         Application->Terminate();
 }
 

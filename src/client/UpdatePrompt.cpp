@@ -17,7 +17,7 @@
 #include <thread>
 
 using namespace zuvi::ui;
-namespace core = zuvi::core;
+namespace client = zuvi::client;
 
 TForm6* Form6 = nullptr;
 
@@ -30,16 +30,16 @@ TUpdateForm::~TUpdateForm() = default;
 
 void TUpdateForm::ShowVersionCheck(TControl* ok)
 {
-    const std::optional<QString> offered = core::CheckSoftwareVersion(IdHTTP1);
+    const std::optional<QString> offered = client::CheckSoftwareVersion(IdHTTP1);
     if (!offered)
         return;
     FUpdateUrl = *offered;
     if (!FUpdateUrl.isEmpty()) {
-        Label1->SetCaption(core::UpdateAvailableText());
+        Label1->SetCaption(client::UpdateAvailableText());
         if (ok)
             ok->Hide();
     } else {
-        Label1->SetCaption(core::UpToDateText());
+        Label1->SetCaption(client::UpToDateText());
         ssSkinButton1->Hide();
         ssSkinButton2->Hide();
     }
@@ -54,9 +54,9 @@ quint32 TUpdateForm::DownloadWhilePainting()
     std::atomic<qint64> total{0};
     std::atomic<bool> done{false};
     std::atomic<bool> cancel{false};
-    quint32 result = core::kDownloadFailure;
+    quint32 result = client::kDownloadFailure;
     std::thread worker([&, url = FUpdateUrl] {
-        result = core::DownloadInstaller(
+        result = client::DownloadInstaller(
             url,
             [&](qint64 got, qint64 size) {
                 total = size;
@@ -78,7 +78,7 @@ quint32 TUpdateForm::DownloadWhilePainting()
         }
         if (received != shown) {
             shown = received;
-            Label1->SetCaption(core::DownloadProgressText(shown, total));
+            Label1->SetCaption(client::DownloadProgressText(shown, total));
         }
     });
     poll.start(50);
@@ -96,11 +96,11 @@ bool TUpdateForm::InstallUpdate(QString (*errorText)(quint32))
     // A run that was told to end meanwhile starts nothing and shows nothing.
     if (Application->Terminated())
         return false;
-    if (result != core::kDownloadOk) {
+    if (result != client::kDownloadOk) {
         MessageBox(errorText(result), Application->Title(), MB_OK);
         return false;
     }
-    core::StartInstaller(core::InstallerPath());
+    client::StartInstaller(client::InstallerPath());
     return true;
 }
 
@@ -123,7 +123,7 @@ void TForm6::FormDestroy(TObject*) { }
 
 void TForm6::ssSkinButton1Click(TObject*)
 {
-    if (InstallUpdate(core::PromptDownloadErrorText))
+    if (InstallUpdate(client::PromptDownloadErrorText))
         Application->Terminate();
 }
 

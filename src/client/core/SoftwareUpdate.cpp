@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace zuvi::core {
+namespace zuvi::client {
 
 namespace net = zuvi::net;
 namespace os = zuvi::os;
@@ -174,4 +174,4 @@ void RemoveLeftoverInstaller()
         os::deleteFile(path);
 }
 
-} // namespace zuvi::core
+} // namespace zuvi::client

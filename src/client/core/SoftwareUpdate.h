@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace zuvi::core {
+namespace zuvi::client {
 
 // Sends softversion through the form's client. The installer URL of the reply's string "u"
 // (empty: the installed version is current); nothing when the request failed, the reply is
@@ -81,4 +81,4 @@ InstallerStart StartInstaller(const QString& path);
 // holds it (open or as its program); that one goes at a later start.
 void RemoveLeftoverInstaller();
 
-} // namespace zuvi::core
+} // namespace zuvi::client

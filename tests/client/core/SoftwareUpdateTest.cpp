@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-using namespace zuvi::core;
+using namespace zuvi::client;
 using zuvi::net::HttpClient;
 using zuvi::test::ServiceSim;
 using zuvi::test::TempHome;

@@ -46,7 +46,7 @@ TEST(WebRequest, EachRequestCarriesTheLimitOfItsReply)
         {"Keepalived", client::kValueReplyLimit,
             [](const client::WebClient& w) { client::KeepAliveRefused(w, "a", "h"); }},
         {"RandCode", client::kValueReplyLimit, [](const client::WebClient& w) { client::pollService(w); }},
-        {"softversion", client::kValueReplyLimit, [](const client::WebClient& w) { core::CheckSoftwareVersion(w); }},
+        {"softversion", client::kValueReplyLimit, [](const client::WebClient& w) { client::CheckSoftwareVersion(w); }},
         {"UpAddresBook", client::kValueReplyLimit,
             [](const client::WebClient& w) { client::UploadContact(w, "a", "h", "n", "1"); }},
         {"Activity", client::kListReplyLimit, [](const client::WebClient& w) { client::FetchPromotions(w, "a", "h"); }},
