@@ -9,7 +9,7 @@ using namespace zuvi::client;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto page = ReadPromotions(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto page = readPromotions(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!page)
         return 0;
     // Numbered 1, 2, ... in page order, four lines each, a banner link only with a banner element.

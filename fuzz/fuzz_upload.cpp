@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every output line of the quoted-printable form is short, printable, not ending in a blank
     // and not starting with ".".
-    const QByteArray qp = QuotedPrintable(name);
+    const QByteArray qp = quotedPrintable(name);
     check(qp.endsWith("\r\n"));
     for (const QByteArray& line : qp.chopped(2).split('\n')) {
         const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
@@ -114,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The upload's body, parsed as the simulator's server parses it, gives back every field.
-    const QString boundary = MultipartBoundary(QDateTime(QDate(2026, 12, 10), QTime(9, 33, 36, 123)));
+    const QString boundary = multipartBoundary(QDateTime(QDate(2026, 12, 10), QTime(9, 33, 36, 123)));
     const std::vector<FormField> fields = {{QStringLiteral("Name"), name}, {QStringLiteral("Number"), number},
         {QStringLiteral("PL"), EncodeQueryValue(number + u',' + name + u',')}};
-    const QByteArray body = MultipartBody(boundary, fields);
+    const QByteArray body = multipartBody(boundary, fields);
     bool collides = false; // a value holding a delimiter line cuts its part, as in any multipart body
     for (const FormField& f : fields)
-        collides = collides || QuotedPrintable(f.value).contains("--" + boundary.toLatin1());
+        collides = collides || quotedPrintable(f.value).contains("--" + boundary.toLatin1());
     if (collides)
         return 0;
     check(body.startsWith("--" + boundary.toLatin1() + "\r\n"));

@@ -86,7 +86,7 @@ bool OnUiThread(zuvi_Thread* worker, const std::function<void()>& step)
 }
 
 // The files of the session's account.
-zuvi::client::AccountFiles ContactFiles() { return zuvi::client::CurrentSession().files(); }
+zuvi::client::AccountFiles ContactFiles() { return zuvi::client::currentSession().files(); }
 
 void ShowNotice(int state)
 {

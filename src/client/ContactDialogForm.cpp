@@ -19,7 +19,7 @@ void TContactDialog::ssSkinButton2Click(TObject*) { Close(); }
 
 bool TContactDialog::CheckTypedContact(const QString& name, const QString& number)
 {
-    const QString error = zuvi::client::ContactInputError(name, number);
+    const QString error = zuvi::client::contactInputError(name, number);
     if (error.isEmpty())
         return true;
     MessageBox(error);
@@ -28,5 +28,5 @@ bool TContactDialog::CheckTypedContact(const QString& name, const QString& numbe
 
 zuvi::client::UploadOutcome TContactDialog::UploadTypedContact(const QString& name, const QString& number)
 {
-    return zuvi::client::UploadContact(IdHTTP1, Form2->frxComboBox1->Text(), Form2->FHamc, name, number);
+    return zuvi::client::uploadContact(IdHTTP1, Form2->frxComboBox1->Text(), Form2->FHamc, name, number);
 }

@@ -55,7 +55,7 @@ TForm2::TForm2(TComponent* Owner)
     , IdHTTP1(std::make_unique<client::LoginSession>(client::plainWebClient(), os::sleepMs))
 {
     // A new login form starts with an empty Login state.
-    client::CurrentSession().clearLoginState();
+    client::currentSession().clearLoginState();
     zuvi::forms::LoadLayout(this);
     // Enter in the account box leaves the typed name alone: the box's completion would
     // otherwise replace it with a listed name that differs only in letter case.
@@ -253,7 +253,7 @@ void TForm2::Timer1Timer(TObject*)
             Form1->LoadUserSettings(name);
             Form1->LoadAccountLists();
 
-            const client::AccountFiles files = client::CurrentSession().files();
+            const client::AccountFiles files = client::currentSession().files();
             files.writeLoginSwitches({CheckBox1->Checked(), CheckBox2->Checked(), CheckBox3->Checked()});
             os::ensureFile(client::usersFile());
             frxComboBox1->Items()->SaveToFile(client::usersFile());

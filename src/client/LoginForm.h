@@ -45,10 +45,10 @@ public:
     zuvi::ui::TTimer* Timer1 = nullptr; // runs the login
 
     // Login state: the session's, as this form names it (read by the other windows).
-    QString& FHamc = zuvi::client::CurrentSession().hamc; // token hash
-    QString& FVosIp = zuvi::client::CurrentSession().vosIp; // SIP server address
-    QString& FBalance = zuvi::client::CurrentSession().balance; // balance text
-    QString& FBalanceMin = zuvi::client::CurrentSession().balanceMin; // second balance text
+    QString& FHamc = zuvi::client::currentSession().hamc; // token hash
+    QString& FVosIp = zuvi::client::currentSession().vosIp; // SIP server address
+    QString& FBalance = zuvi::client::currentSession().balance; // balance text
+    QString& FBalanceMin = zuvi::client::currentSession().balanceMin; // second balance text
 
     void FormCreate(zuvi::ui::TObject* Sender);
     void FormDestroy(zuvi::ui::TObject* Sender);

@@ -43,7 +43,7 @@ TForm1::TForm1(TComponent* Owner)
     : TForm(Owner)
 {
     // A new main window starts with nobody logged in, no settings loaded and no credentials.
-    zuvi::client::CurrentSession().clearAccount();
+    zuvi::client::currentSession().clearAccount();
     RegisterMainWindowClasses();
     zuvi::forms::LoadLayout(this);
 
@@ -82,7 +82,7 @@ void TForm1::LoadUserSettings(const QString& account)
 
 void TForm1::LogInAndShowAccount(const QString& account)
 {
-    zuvi::client::Session& session = zuvi::client::CurrentSession();
+    zuvi::client::Session& session = zuvi::client::currentSession();
     session.logIn(account);
     Label1->SetCaption(session.account());
     Label3->SetCaption(session.balance);
@@ -91,8 +91,8 @@ void TForm1::LogInAndShowAccount(const QString& account)
 
 void TForm1::ShowNobodyLoggedIn()
 {
-    zuvi::client::CurrentSession().logOut();
-    Label1->SetCaption(zuvi::client::CurrentSession().account());
+    zuvi::client::currentSession().logOut();
+    Label1->SetCaption(zuvi::client::currentSession().account());
 }
 
 void TForm1::ShowLoggedIn(const QString& account, const QString& password)
@@ -110,7 +110,7 @@ void TForm1::LoadAccountLists()
     // starts with empty lists: nothing of the account logged in before is shown, or written
     // later into this account's folder. A first login (no file yet) shows the empty contact
     // grid; a file without a contact line shows the placeholder grid.
-    const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
+    const zuvi::client::AccountFiles files = zuvi::client::currentSession().files();
     const bool firstLogin = !QFileInfo::exists(files.contacts());
     ShowContacts(zuvi::client::ContactList::load(files));
     const bool placeholder = FContacts.count() == 0 && !firstLogin;
@@ -210,9 +210,9 @@ bool FindContact(const QString& text, int& row)
     return found > 0;
 }
 
-QString CurrentAccountFolder() { return zuvi::client::CurrentSession().files().folder(); }
+QString CurrentAccountFolder() { return zuvi::client::currentSession().files().folder(); }
 
-void SaveContactFile() { Form1->WriteContactFile(zuvi::client::CurrentSession().account()); }
+void SaveContactFile() { Form1->WriteContactFile(zuvi::client::currentSession().account()); }
 
 void TForm1::WriteContactFile(const QString& account) { Contacts().save(zuvi::client::AccountFiles(account)); }
 

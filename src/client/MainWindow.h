@@ -250,9 +250,9 @@ private:
     int FClickedRow = 0;
     zuvi::client::ContactList FContacts; // the contact list: its one owner
     // The session's, as this window names them.
-    QString& FCurrentUser = zuvi::client::CurrentSession().settingsAccount;
-    QString& FVosId = zuvi::client::CurrentSession().vosId;
-    QString& FVosPw = zuvi::client::CurrentSession().vosPw;
+    QString& FCurrentUser = zuvi::client::currentSession().settingsAccount;
+    QString& FVosId = zuvi::client::currentSession().vosId;
+    QString& FVosPw = zuvi::client::currentSession().vosPw;
 };
 
 extern TForm1* Form1;

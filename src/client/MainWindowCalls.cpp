@@ -38,8 +38,8 @@ CallEventGate g_callGate;
 
 QString LoginAccountText() { return Form2 && Form2->frxComboBox1 ? Form2->frxComboBox1->Text() : QString(); }
 QString LoginPasswordText() { return Form2 && Form2->MaskEdit1 ? Form2->MaskEdit1->Text() : QString(); }
-QString LoginHamc() { return client::CurrentSession().hamc; }
-QString LoginVosIp() { return client::CurrentSession().vosIp; }
+QString LoginHamc() { return client::currentSession().hamc; }
+QString LoginVosIp() { return client::currentSession().vosIp; }
 
 client::WebClient MainWeb(TForm1* form)
 {
@@ -210,7 +210,7 @@ void TForm1::Timer1Timer(TObject*)
     Timer7->SetEnabled(true);
 
     // Errors of the folder or the file reach the default error handling and end the processing.
-    const client::AccountFiles files = client::CurrentSession().files();
+    const client::AccountFiles files = client::currentSession().files();
     const QString path = files.prepare(files.callHistory());
 
     const QString entry = client::CallHistoryEntry(call, Contacts());
@@ -226,7 +226,7 @@ void TForm1::Timer1Timer(TObject*)
     if (!details)
         return;
     const QString account = LoginAccountText();
-    client::Session& session = client::CurrentSession();
+    client::Session& session = client::currentSession();
     if (details->vosIp)
         session.vosIp = *details->vosIp;
     session.balance = details->balance.value_or(session.balance);

@@ -107,7 +107,7 @@ void TForm1::N14Click(TObject*)
 void TForm1::N8Click(TObject*)
 {
     UnregisterSipAccounts();
-    if (zuvi::client::CurrentSession().account().isEmpty())
+    if (zuvi::client::currentSession().account().isEmpty())
         return;
     // The account's lists and volumes go into its own folder now: once nobody is logged in, later
     // writes (the shut-down's included) land in the data folder, and a contact edit not yet
@@ -134,7 +134,7 @@ void TForm1::N10Click(TObject*)
 
 void TForm1::TrayIcon1DblClick(TObject*)
 {
-    TCustomForm* form = zuvi::client::CurrentSession().account().isEmpty() ? static_cast<TCustomForm*>(Form2) : this;
+    TCustomForm* form = zuvi::client::currentSession().account().isEmpty() ? static_cast<TCustomForm*>(Form2) : this;
     if (!form)
         return;
     form->Show();
@@ -264,9 +264,9 @@ void TForm1::BackToLoginForm(const QString& text, bool closeDialogs)
 void TForm1::SaveAccountFiles(bool withHistory)
 {
     // Each write on its own: one that fails is reported and the others still run.
-    const zuvi::client::AccountFiles files = zuvi::client::CurrentSession().files();
+    const zuvi::client::AccountFiles files = zuvi::client::currentSession().files();
     files.makeFolder();
-    Guard([&] { WriteContactFile(zuvi::client::CurrentSession().account()); });
+    Guard([&] { WriteContactFile(zuvi::client::currentSession().account()); });
     if (withHistory) {
         Guard([&] {
             const QString call = files.prepare(files.callHistory());

@@ -46,7 +46,7 @@ void ShowDownloadedBanner()
         return;
     TJPEGImage jpeg;
     if (!DecodeBanner(path, jpeg)) {
-        client::SetAsideBanner();
+        client::setAsideBanner();
         return;
     }
     for (TImage* image : {Form1 ? Form1->Image2 : nullptr, Form2 ? Form2->Image2 : nullptr}) {
@@ -78,7 +78,7 @@ void LoadBannerPicture(TImage* image, BannerReader reader)
     // A cache that does not decode is set aside, without a message, as if there were none.
     TJPEGImage jpeg;
     if (!DecodeBanner(path, jpeg)) {
-        client::SetAsideBanner();
+        client::setAsideBanner();
         return;
     }
     image->Picture()->Assign(jpeg);
@@ -95,16 +95,16 @@ void TForm1::Timer3Timer(TObject*)
 {
     Timer3->SetEnabled(false);
     const client::FetchDeadline deadline;
-    const auto page = client::FetchPromotions(MainWeb(this), LoginAccountText(), LoginHamc());
+    const auto page = client::fetchPromotions(MainWeb(this), LoginAccountText(), LoginHamc());
     if (!page)
         return;
     // Only the picture that ends up shown is downloaded; the page is built in one update.
-    const client::Promotion* shown = client::ShownBanner(*page);
+    const client::Promotion* shown = client::shownBanner(*page);
     TStrings* lines = Memo1->Lines();
     lines->BeginUpdate();
     for (const client::Promotion& element : *page) {
         if (&element == shown) {
-            client::DownloadBanner(element.bannerPicture, IsBannerPicture, deadline);
+            client::downloadBanner(element.bannerPicture, IsBannerPicture, deadline);
             ShowDownloadedBanner();
         }
         if (!element.bannerLink.isEmpty())
@@ -119,7 +119,7 @@ void TForm1::Image2Click(TObject*) { zuvi::os::openUrl(FAdLink); }
 
 void TForm1::Timer2Timer(TObject*)
 {
-    if (!client::KeepAliveRefused(MainWeb(this), LoginAccountText(), LoginHamc()))
+    if (!client::keepAliveRefused(MainWeb(this), LoginAccountText(), LoginHamc()))
         return;
     BackToLoginForm(QStringLiteral("失去服务器连接，请重新登录"), true);
 }

@@ -218,7 +218,7 @@ void EndRunOnSessionSignal()
 
 void RunStartup()
 {
-    zuvi::client::RemoveLeftoverInstaller();
+    zuvi::client::removeLeftoverInstaller();
     // Its creation asks for the newest version; an offered installer shows the prompt, which
     // then creates the login form itself.
     Form6 = new TForm6(nullptr);

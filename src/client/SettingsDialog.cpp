@@ -73,8 +73,8 @@ void TForm3::ShowLoginDetails(const zuvi::client::LoginDetails& d, const QString
         Label19->SetCaption(*d.totalLoginTimes);
     Label5->SetCaption(account);
     if (Form2) {
-        Label7->SetCaption(zuvi::client::CurrentSession().balance);
-        Label26->SetCaption(zuvi::client::CurrentSession().balanceMin);
+        Label7->SetCaption(zuvi::client::currentSession().balance);
+        Label26->SetCaption(zuvi::client::currentSession().balanceMin);
     }
 }
 

@@ -131,7 +131,7 @@ void registerAccount(const QString& user, const QString& password, int onlineId)
 
 } // namespace
 
-QString SipServer() { return zuvi::client::CurrentSession().vosIp; }
+QString SipServer() { return zuvi::client::currentSession().vosIp; }
 
 namespace {
 

@@ -31,7 +31,7 @@ void TForm7::CheckSoftwareVersion() { ShowVersionCheck(ssSkinButton4); }
 void TForm7::ssSkinButton1Click(TObject*)
 {
     // Ends the program through the main window's normal shut-down.
-    if (InstallUpdate(client::DialogDownloadErrorText))
+    if (InstallUpdate(client::dialogDownloadErrorText))
         Application->Terminate();
 }
 

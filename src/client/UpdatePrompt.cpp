@@ -30,16 +30,16 @@ TUpdateForm::~TUpdateForm() = default;
 
 void TUpdateForm::ShowVersionCheck(TControl* ok)
 {
-    const std::optional<QString> offered = client::CheckSoftwareVersion(IdHTTP1);
+    const std::optional<QString> offered = client::checkSoftwareVersion(IdHTTP1);
     if (!offered)
         return;
     FUpdateUrl = *offered;
     if (!FUpdateUrl.isEmpty()) {
-        Label1->SetCaption(client::UpdateAvailableText());
+        Label1->SetCaption(client::updateAvailableText());
         if (ok)
             ok->Hide();
     } else {
-        Label1->SetCaption(client::UpToDateText());
+        Label1->SetCaption(client::upToDateText());
         ssSkinButton1->Hide();
         ssSkinButton2->Hide();
     }
@@ -56,7 +56,7 @@ quint32 TUpdateForm::DownloadWhilePainting()
     std::atomic<bool> cancel{false};
     quint32 result = client::kDownloadFailure;
     std::thread worker([&, url = FUpdateUrl] {
-        result = client::DownloadInstaller(
+        result = client::downloadInstaller(
             url,
             [&](qint64 got, qint64 size) {
                 total = size;
@@ -78,7 +78,7 @@ quint32 TUpdateForm::DownloadWhilePainting()
         }
         if (received != shown) {
             shown = received;
-            Label1->SetCaption(client::DownloadProgressText(shown, total));
+            Label1->SetCaption(client::downloadProgressText(shown, total));
         }
     });
     poll.start(50);
@@ -100,7 +100,7 @@ bool TUpdateForm::InstallUpdate(QString (*errorText)(quint32))
         MessageBox(errorText(result), Application->Title(), MB_OK);
         return false;
     }
-    client::StartInstaller(client::InstallerPath());
+    client::startInstaller(client::installerPath());
     return true;
 }
 
@@ -123,7 +123,7 @@ void TForm6::FormDestroy(TObject*) { }
 
 void TForm6::ssSkinButton1Click(TObject*)
 {
-    if (InstallUpdate(client::PromptDownloadErrorText))
+    if (InstallUpdate(client::promptDownloadErrorText))
         Application->Terminate();
 }
 

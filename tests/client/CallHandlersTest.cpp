@@ -71,7 +71,7 @@ protected:
             CreateForm(&Form1, nullptr);
         f = Form1;
         f->IdHTTP1 = CredentialsWeb();
-        zuvi::client::CurrentSession().vosIp = kServer;
+        zuvi::client::currentSession().vosIp = kServer;
         TForm1Access::SetInCall(f, false);
         TForm1Access::EndedCalls(f) = {};
         for (TTimer* t : {f->Timer1, f->Timer4, f->Timer7})
@@ -269,7 +269,7 @@ TEST_F(CallHandlers, ACallPlacedBeforeTheLineKeepsTheEndedCallsOwnLine)
     EXPECT_EQ(History(), QStringList{"张三 42 秒 " + first});
     EXPECT_EQ(f->Label14->Caption(), "42 秒");
     zuvi::os::TextList file;
-    ASSERT_TRUE(file.load(zuvi::client::CurrentSession().files().callHistory()));
+    ASSERT_TRUE(file.load(zuvi::client::currentSession().files().callHistory()));
     EXPECT_EQ(file.lines, QStringList{"张三 42 秒 " + first});
 
     // The second call completes too and gets its own line, newest first.

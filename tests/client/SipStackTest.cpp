@@ -41,7 +41,7 @@ public:
         g_fx = test::Fixture::load(ZUVI_TEST_FIXTURE);
         g_bed = new test::Testbed(g_home->dir() + "/testbed");
         ASSERT_TRUE(g_bed->start()) << "testbed did not start";
-        zuvi::client::CurrentSession().vosIp = QString::fromStdString(g_bed->server());
+        zuvi::client::currentSession().vosIp = QString::fromStdString(g_bed->server());
     }
     void TearDown() override
     {
@@ -188,10 +188,10 @@ TEST_F(SipStackTest, AccountsAccumulateUpToEightThenAddsFailSilently)
     RegisterSipAccount(user, pw);
     EXPECT_EQ(SipAccountId, 7);
     // With no SIP server text the identity is not a SIP URI: the add fails.
-    zuvi::client::CurrentSession().vosIp.clear();
+    zuvi::client::currentSession().vosIp.clear();
     UnregisterSipAccounts(); // deletes 7 and 0
     EXPECT_NE(AddSipAccount(user, pw), 0);
-    zuvi::client::CurrentSession().vosIp = QString::fromStdString(g_bed->server());
+    zuvi::client::currentSession().vosIp = QString::fromStdString(g_bed->server());
     EXPECT_EQ(AddSipAccount(user, pw), 0);
     EXPECT_EQ(SipAccountId, 0);
 }

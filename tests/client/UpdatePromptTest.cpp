@@ -87,7 +87,7 @@ TEST_F(UpdatePromptTest, FailedDownloadShowsItsMessageAndStartsNothing)
         {"ftp://127.0.0.1:9/zuvi_setup.exe", nullptr, "未知错误,错误代码为：0x800c000d"},
     };
     // A file of that name from an earlier download is not started either.
-    const QString installer = zuvi::client::InstallerPath();
+    const QString installer = zuvi::client::installerPath();
     for (const Case& c : cases) {
         OfferDownload(home, sim, c.url, c.maxBytes);
         createPrompt();
@@ -191,7 +191,7 @@ TEST_F(UpdatePromptTest, TerminateDuringTheDownloadCancelsItAndStartsNothing)
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
     EXPECT_EQ(temporaries(), QStringList());
-    EXPECT_FALSE(QFile::exists(zuvi::client::InstallerPath()));
+    EXPECT_FALSE(QFile::exists(zuvi::client::installerPath()));
     QThread::msleep(300);
     EXPECT_FALSE(QFile::exists(ran));
 }

@@ -5,7 +5,7 @@
 
 namespace zuvi::client {
 
-QString ContactInputError(const QString& name, const QString& number)
+QString contactInputError(const QString& name, const QString& number)
 {
     if (name.isEmpty() || number.isEmpty())
         return QStringLiteral("号码不可以空");

@@ -9,6 +9,6 @@ namespace zuvi::client {
 // Texts are taken as typed; lengths count UTF-16 code units; a number must pass the call
 // button's number check (CallRules). After the four checks of the dialogs, a name holding "=" is refused: the
 // contact line splits at its first "=", so such a name would come back cut.
-QString ContactInputError(const QString& name, const QString& number);
+QString contactInputError(const QString& name, const QString& number);
 
 } // namespace zuvi::client

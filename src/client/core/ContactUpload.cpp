@@ -70,7 +70,7 @@ QString EncodeQueryValue(const QString& text)
     return out;
 }
 
-QByteArray QuotedPrintable(const QString& value)
+QByteArray quotedPrintable(const QString& value)
 {
     QByteArray bytes;
     bytes.reserve(value.size());
@@ -105,12 +105,12 @@ QByteArray QuotedPrintable(const QString& value)
     return out;
 }
 
-QString MultipartBoundary(const QDateTime& moment)
+QString multipartBoundary(const QDateTime& moment)
 {
     return QStringLiteral("--------") + moment.toString(QStringLiteral("MMddyyHHmmsszzz"));
 }
 
-QByteArray MultipartBody(const QString& boundary, const std::vector<FormField>& fields)
+QByteArray multipartBody(const QString& boundary, const std::vector<FormField>& fields)
 {
     const QByteArray b = boundary.toLatin1();
     QByteArray out;
@@ -120,13 +120,13 @@ QByteArray MultipartBody(const QString& boundary, const std::vector<FormField>& 
         out += "Content-Type: text/plain\r\n";
         out += "Content-Transfer-Encoding: quoted-printable\r\n";
         out += "\r\n";
-        out += QuotedPrintable(f.value);
+        out += quotedPrintable(f.value);
     }
     out += "--" + b + "--\r\n";
     return out;
 }
 
-std::vector<FormField> ContactUploadFields(
+std::vector<FormField> contactUploadFields(
     const QString& phone, const QString& hamc, const QString& name, const QString& number)
 {
     return {
@@ -138,11 +138,11 @@ std::vector<FormField> ContactUploadFields(
     };
 }
 
-UploadOutcome UploadContact(
+UploadOutcome uploadContact(
     const WebClient& web, const QString& phone, const QString& hamc, const QString& name, const QString& number)
 {
-    const QString boundary = MultipartBoundary(QDateTime::currentDateTime());
-    const QByteArray body = MultipartBody(boundary, ContactUploadFields(phone, hamc, name, number));
+    const QString boundary = multipartBoundary(QDateTime::currentDateTime());
+    const QByteArray body = multipartBody(boundary, contactUploadFields(phone, hamc, name, number));
     const std::optional<QByteArray> reply = trySend(web,
         {zuvi::net::ServiceApi::UpAddresBook(), kValueReplyLimit, body,
             "multipart/form-data; boundary=" + boundary.toLatin1()});

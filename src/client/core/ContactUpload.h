@@ -20,11 +20,11 @@ QString EncodeQueryValue(const QString& text);
 // at LF, "=XX" for "=", controls, bytes above 0x7E and a blank ending a line, "=2E" for a "."
 // that starts an output line, a soft break "=" CR LF once an output line holds 70 characters,
 // and CR LF after each line.
-QByteArray QuotedPrintable(const QString& value);
+QByteArray quotedPrintable(const QString& value);
 
 // "--------" followed by the local time of the moment as month, day, two-digit year, hour,
 // minute, second (two digits each) and milliseconds (three): 23 characters.
-QString MultipartBoundary(const QDateTime& moment);
+QString multipartBoundary(const QDateTime& moment);
 
 struct FormField {
     QString name;
@@ -33,10 +33,10 @@ struct FormField {
 
 // A multipart/form-data body of text fields, each a quoted-printable text/plain part, then the
 // closing boundary line. Nothing comes before the first "--" or after the last CR LF.
-QByteArray MultipartBody(const QString& boundary, const std::vector<FormField>& fields);
+QByteArray multipartBody(const QString& boundary, const std::vector<FormField>& fields);
 
 // The upload's fields in their order: Phone, Flag, Ver, Hamc and PL (number "," name ",").
-std::vector<FormField> ContactUploadFields(
+std::vector<FormField> contactUploadFields(
     const QString& phone, const QString& hamc, const QString& name, const QString& number);
 
 enum class UploadOutcome {
@@ -47,7 +47,7 @@ enum class UploadOutcome {
 
 // Sends one contact with UpAddresBook through the form's client: the boundary comes from the
 // moment the body is made. Blocks the calling thread, at most as long as the client's bounds.
-UploadOutcome UploadContact(
+UploadOutcome uploadContact(
     const WebClient& web, const QString& phone, const QString& hamc, const QString& name, const QString& number);
 
 } // namespace zuvi::client

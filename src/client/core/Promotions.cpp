@@ -18,7 +18,7 @@ namespace zuvi::client {
 namespace net = zuvi::net;
 namespace os = zuvi::os;
 
-std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body)
+std::optional<std::vector<Promotion>> readPromotions(const QByteArray& body)
 {
     const net::Reply reply = net::readReply(body);
     if (!reply.isJson() || reply.ret() != 0)
@@ -36,27 +36,27 @@ std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body)
             p.bannerPicture = net::ansiString(element, "pic");
             p.bannerLink = net::ansiString(element, "link");
         }
-        p.lines = PromotionLines(p.number, net::utf8String(element, "title"), net::utf8String(element, "content"));
+        p.lines = promotionLines(p.number, net::utf8String(element, "title"), net::utf8String(element, "content"));
         page.push_back(std::move(p));
     }
     return page;
 }
 
-std::optional<std::vector<Promotion>> FetchPromotions(const WebClient& get, const QString& account, const QString& hamc)
+std::optional<std::vector<Promotion>> fetchPromotions(const WebClient& get, const QString& account, const QString& hamc)
 {
     const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::Activity(account, hamc), kListReplyLimit});
     if (!body)
         return std::nullopt;
-    return ReadPromotions(*body);
+    return readPromotions(*body);
 }
 
-QStringList PromotionLines(int number, const QString& title, const QString& content)
+QStringList promotionLines(int number, const QString& title, const QString& content)
 {
     return {QStringLiteral("%1、%2").arg(number).arg(title), QStringLiteral("        ") + content + u'\n', QString(),
         QString()};
 }
 
-const Promotion* ShownBanner(const std::vector<Promotion>& page)
+const Promotion* shownBanner(const std::vector<Promotion>& page)
 {
     for (auto it = page.rbegin(); it != page.rend(); ++it)
         if (!it->bannerPicture.isEmpty())
@@ -74,7 +74,7 @@ long FetchDeadline::remainingMs() const
     return std::max(0L, long(left.count()));
 }
 
-void DownloadBanner(
+void downloadBanner(
     const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline, const QString& toolFolder)
 {
     const long timeMs = std::min<long>(deadline.remainingMs(), kBannerToolTimeoutMs);
@@ -99,7 +99,7 @@ void DownloadBanner(
     net::download(pictureUrl, banner, bounds, options);
 }
 
-QString SetAsideBanner()
+QString setAsideBanner()
 {
     const QString banner = bannerFile();
     const QString aside = banner + QStringLiteral(".unreadable");
@@ -107,7 +107,7 @@ QString SetAsideBanner()
     return QFile::rename(banner, aside) ? aside : QString();
 }
 
-bool KeepAliveRefused(const WebClient& get, const QString& account, const QString& hamc)
+bool keepAliveRefused(const WebClient& get, const QString& account, const QString& hamc)
 {
     const std::optional<QByteArray> body = trySend(get, {net::ServiceApi::Keepalived(account, hamc)});
     if (!body)

@@ -27,20 +27,20 @@ struct Promotion {
 // The elements of an Activity reply, from the last of "c" to the first; nullopt when the body is
 // not JSON or its "ret" is not 0 (or missing). A "c" that is missing or not an array reads as an
 // empty list; a field that is missing or not a text reads as empty.
-std::optional<std::vector<Promotion>> ReadPromotions(const QByteArray& body);
+std::optional<std::vector<Promotion>> readPromotions(const QByteArray& body);
 
 // The Activity request of the account with the token hash, read as above; nullopt also when the
 // request fails in transport.
-std::optional<std::vector<Promotion>> FetchPromotions(
+std::optional<std::vector<Promotion>> fetchPromotions(
     const WebClient& get, const QString& account, const QString& hamc);
 
 // "k、title", then eight blanks, the content and a line feed inside the same line, then two
 // empty lines.
-QStringList PromotionLines(int number, const QString& title, const QString& content);
+QStringList promotionLines(int number, const QString& title, const QString& content);
 
 // The banner element whose picture ends up shown: the last one in page order (nearest the front
 // of "c") with a picture; nullptr when none has one. Only that picture needs downloading.
-const Promotion* ShownBanner(const std::vector<Promotion>& page);
+const Promotion* shownBanner(const std::vector<Promotion>& page);
 
 // The end of one promotions fetch: the whole-request bound (ZUVI_HTTP_TIMEOUT_MS) from its start.
 // The Activity request and the banner download share it, so a fetch keeps the window no longer
@@ -68,15 +68,15 @@ using PictureCheck = std::function<bool(const QString& file)>;
 // https, redirects followed) and replaces the banner file only when the last response is a 2xx
 // with a whole, non-empty body that isPicture takes. A failed, refused or partial download leaves
 // an older banner file as it was. Never throws; the caller looks at the banner file afterwards.
-void DownloadBanner(const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline,
+void downloadBanner(const QString& pictureUrl, const PictureCheck& isPicture, const FetchDeadline& deadline,
     const QString& toolFolder = zuvi::os::programFolder());
 
 // Moves a banner file that cannot be shown out of the way, to "ad.jpg.unreadable" beside it (an
 // earlier one is replaced). Gives that path, empty when the move failed.
-QString SetAsideBanner();
+QString setAsideBanner();
 
 // The Keepalived request: true only when the service answered with JSON whose "ret" is not 0
 // (or missing); a transport failure or a body that is not JSON counts as no answer.
-bool KeepAliveRefused(const WebClient& get, const QString& account, const QString& hamc);
+bool keepAliveRefused(const WebClient& get, const QString& account, const QString& hamc);
 
 } // namespace zuvi::client

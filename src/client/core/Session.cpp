@@ -19,7 +19,7 @@ void Session::clearAccount()
     vosPw.clear();
 }
 
-Session& CurrentSession()
+Session& currentSession()
 {
     static Session session;
     return session;

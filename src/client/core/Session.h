@@ -7,7 +7,7 @@
 
 namespace zuvi::client {
 
-// One per run (CurrentSession). The windows show it: the main window's account label shows
+// One per run (currentSession). The windows show it: the main window's account label shows
 // account(), the title area and the settings dialog the balances; the login form's FHamc,
 // FVosIp, FBalance and FBalanceMin and the main window's FVosId and FVosPw are its fields.
 class Session {
@@ -43,6 +43,6 @@ private:
 };
 
 // The session of this run.
-Session& CurrentSession();
+Session& currentSession();
 
 } // namespace zuvi::client

@@ -19,7 +19,7 @@ namespace zuvi::client {
 namespace net = zuvi::net;
 namespace os = zuvi::os;
 
-std::optional<QString> CheckSoftwareVersion(const client::WebClient& web)
+std::optional<QString> checkSoftwareVersion(const client::WebClient& web)
 {
     const std::optional<QByteArray> body = client::trySend(web, {net::ServiceApi::softversion()});
     if (!body)
@@ -30,10 +30,10 @@ std::optional<QString> CheckSoftwareVersion(const client::WebClient& web)
     return net::ansiString(reply.root(), "u");
 }
 
-QString UpdateAvailableText() { return QStringLiteral("你的Zuvi不是最新的版本，请更新！！！"); }
-QString UpToDateText() { return QStringLiteral("你的Zuvi已经更新到最新，恭喜！！！"); }
+QString updateAvailableText() { return QStringLiteral("你的Zuvi不是最新的版本，请更新！！！"); }
+QString upToDateText() { return QStringLiteral("你的Zuvi已经更新到最新，恭喜！！！"); }
 
-QString PromptDownloadErrorText(quint32 result)
+QString promptDownloadErrorText(quint32 result)
 {
     if (result == kOutOfMemory)
         return QStringLiteral("内存不足，请检查内存");
@@ -42,7 +42,7 @@ QString PromptDownloadErrorText(quint32 result)
     return QStringLiteral("未知错误,错误代码为：0x%1").arg(result, 0, 16);
 }
 
-QString DialogDownloadErrorText(quint32 result)
+QString dialogDownloadErrorText(quint32 result)
 {
     if (result == kOutOfMemory)
         return QStringLiteral("Out of memory error");
@@ -51,9 +51,9 @@ QString DialogDownloadErrorText(quint32 result)
     return QStringLiteral("Unknown error");
 }
 
-QString InstallerPath() { return os::dataFolder() + QStringLiteral("zuvi_tmp.exe"); }
+QString installerPath() { return os::dataFolder() + QStringLiteral("zuvi_tmp.exe"); }
 
-QString DownloadProgressText(qint64 received, qint64 total)
+QString downloadProgressText(qint64 received, qint64 total)
 {
     if (total > 0)
         return QStringLiteral("正在下载更新：%1%").arg(std::min<qint64>(100, received * 100 / total));
@@ -114,7 +114,7 @@ quint32 resultCode(const net::DownloadResult& r)
 
 } // namespace
 
-net::DownloadBounds InstallerDownloadBounds()
+net::DownloadBounds installerDownloadBounds()
 {
     net::DownloadBounds bounds;
     bounds.connectMs = net::HttpClient::connectTimeoutMs();
@@ -124,7 +124,7 @@ net::DownloadBounds InstallerDownloadBounds()
     return bounds;
 }
 
-quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress, const std::atomic<bool>* cancel,
+quint32 downloadInstaller(const QString& url, const DownloadProgress& progress, const std::atomic<bool>* cancel,
     const net::DownloadBounds& bounds)
 {
     os::ensureDir(os::dataFolder());
@@ -133,7 +133,7 @@ quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress, 
     options.cancel = cancel;
     // In place of removing the URL from a local cache: no cache on the way may answer.
     options.noCache = true;
-    return resultCode(net::download(url, InstallerPath(), bounds, options));
+    return resultCode(net::download(url, installerPath(), bounds, options));
 }
 
 namespace {
@@ -152,7 +152,7 @@ bool isProgram(const QString& path)
 
 } // namespace
 
-InstallerStart StartInstaller(const QString& path)
+InstallerStart startInstaller(const QString& path)
 {
     InstallerStart start;
     start.program = isProgram(path);
@@ -167,9 +167,9 @@ InstallerStart StartInstaller(const QString& path)
     return start;
 }
 
-void RemoveLeftoverInstaller()
+void removeLeftoverInstaller()
 {
-    const QString path = InstallerPath();
+    const QString path = installerPath();
     if (!os::fileInUse(path))
         os::deleteFile(path);
 }

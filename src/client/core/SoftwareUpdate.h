@@ -16,11 +16,11 @@ namespace zuvi::client {
 // Sends softversion through the form's client. The installer URL of the reply's string "u"
 // (empty: the installed version is current); nothing when the request failed, the reply is
 // not JSON or it carries no string "u".
-std::optional<QString> CheckSoftwareVersion(const zuvi::client::WebClient& web);
+std::optional<QString> checkSoftwareVersion(const zuvi::client::WebClient& web);
 
 // Message line texts of the version check.
-QString UpdateAvailableText();
-QString UpToDateText();
+QString updateAvailableText();
+QString upToDateText();
 
 // Download results (0 on success), 32-bit codes in the platform's convention.
 inline constexpr quint32 kDownloadOk = 0;
@@ -35,20 +35,20 @@ inline constexpr quint32 kFail = 0x80004005;
 
 // The message for a failed download: the start-up prompt's Chinese texts ("0x%x" with the code
 // for the other errors) and the update dialog's English ones.
-QString PromptDownloadErrorText(quint32 result);
-QString DialogDownloadErrorText(quint32 result);
+QString promptDownloadErrorText(quint32 result);
+QString dialogDownloadErrorText(quint32 result);
 
 // "zuvi_tmp.exe" in the data folder.
-QString InstallerPath();
+QString installerPath();
 
 // The message line while the installer downloads: the percentage when the length is declared
 // (total > 0), else the kilobytes received.
-QString DownloadProgressText(qint64 received, qint64 total);
+QString downloadProgressText(qint64 received, qint64 total);
 
 // Bounds of the installer download: connect as the web requests (ZUVI_HTTP_CONNECT_TIMEOUT_MS),
 // no data for 60 s (ZUVI_UPDATE_STALL_MS), 30 minutes in all (ZUVI_UPDATE_TIMEOUT_MS), 1 GiB
 // (ZUVI_UPDATE_MAX_BYTES).
-zuvi::net::DownloadBounds InstallerDownloadBounds();
+zuvi::net::DownloadBounds installerDownloadBounds();
 
 // Bytes received so far and the declared length (0 when unknown); called on the downloading thread.
 using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
@@ -59,8 +59,8 @@ using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 // failure the target is left as it was. Only http and https are fetched (redirects included);
 // caches are asked not to answer.
 // Setting cancel (when given) from another thread ends it as a failed download.
-quint32 DownloadInstaller(const QString& url, const DownloadProgress& progress = {},
-    const std::atomic<bool>* cancel = nullptr, const zuvi::net::DownloadBounds& bounds = InstallerDownloadBounds());
+quint32 downloadInstaller(const QString& url, const DownloadProgress& progress = {},
+    const std::atomic<bool>* cancel = nullptr, const zuvi::net::DownloadBounds& bounds = installerDownloadBounds());
 
 // A started installer.
 struct InstallerStart {
@@ -73,12 +73,12 @@ struct InstallerStart {
 // and run (detached, in the current folder); anything else goes to the desktop's default handler
 // (xdg-open; with ZUVI_OPEN_URL_LOG set its path is appended to that file instead). A started
 // installer keeps its file: it may read it again while it runs (a self-extracting script reads
-// itself through $0), so the file is removed by RemoveLeftoverInstaller at the next start. A
+// itself through $0), so the file is removed by removeLeftoverInstaller at the next start. A
 // file that could not be started is deleted at once.
-InstallerStart StartInstaller(const QString& path);
+InstallerStart startInstaller(const QString& path);
 
 // At start: removes the installer an earlier run left behind, unless a running process still
 // holds it (open or as its program); that one goes at a later start.
-void RemoveLeftoverInstaller();
+void removeLeftoverInstaller();
 
 } // namespace zuvi::client

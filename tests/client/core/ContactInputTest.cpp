@@ -43,7 +43,7 @@ TEST(ContactInputError, ChecksInOrder)
         {u("a=b张三李四王五赵六"), u("13800000000"), u("名字最多10个字符")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ContactInputError(c.name, c.number), c.message)
+        EXPECT_EQ(contactInputError(c.name, c.number), c.message)
             << c.name.toStdString() << " / " << c.number.toStdString();
 }
 

@@ -69,21 +69,21 @@ TEST(QuotedPrintable, Cases)
         {QString::fromLatin1(seventy + seventy + "z"), seventy + "=\r\n" + seventy + "=\r\nz\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QuotedPrintable(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(quotedPrintable(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(MultipartBoundary, TwentyThreeCharactersOfTheLocalMoment)
 {
     const QDateTime moment(QDate(2026, 1, 2), QTime(3, 4, 5, 6));
-    EXPECT_EQ(MultipartBoundary(moment), u("--------010226030405006"));
-    EXPECT_EQ(MultipartBoundary(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 987))), u("--------123199235958987"));
+    EXPECT_EQ(multipartBoundary(moment), u("--------010226030405006"));
+    EXPECT_EQ(multipartBoundary(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 987))), u("--------123199235958987"));
 }
 
 TEST(MultipartBody, UploadFieldsByteForByte)
 {
     const QString boundary = u("--------121026093015042");
     const QString hamc = u("0123456789abcdef0123456789abcdef");
-    const QByteArray body = MultipartBody(boundary, ContactUploadFields(u("zuvi01"), hamc, u("张三"), u("123")));
+    const QByteArray body = multipartBody(boundary, contactUploadFields(u("zuvi01"), hamc, u("张三"), u("123")));
     auto part = [&](const QByteArray& name, const QByteArray& qp) {
         return "----------121026093015042\r\n"
                "Content-Disposition: form-data; name=\""
@@ -100,7 +100,7 @@ TEST(MultipartBody, UploadFieldsByteForByte)
     EXPECT_EQ(body, expected);
 
     // An empty value (no token hash yet) is a single CR LF.
-    const QByteArray noHamc = MultipartBody(boundary, ContactUploadFields(u("zuvi01"), QString(), u("a"), u("1")));
+    const QByteArray noHamc = multipartBody(boundary, contactUploadFields(u("zuvi01"), QString(), u("a"), u("1")));
     EXPECT_TRUE(noHamc.contains("name=\"Hamc\"\r\nContent-Type: text/plain\r\n"
                                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n\r\n----------"));
 }

@@ -42,7 +42,7 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 TEST(ReadPromotions, LastElementComesFirstWithNumberOne)
 {
-    const auto page = ReadPromotions(R"({"ret":0,"c":[
+    const auto page = readPromotions(R"({"ret":0,"c":[
         {"is_index_pc":"0","pic":"","link":"","title":"A","content":"a"},
         {"is_index_pc":"0","pic":"","link":"","title":"B","content":"b"},
         {"is_index_pc":"0","pic":"","link":"","title":"充值送话费","content":"本月充值 100 元送 20 元"}]})");
@@ -66,7 +66,7 @@ TEST(ReadPromotions, RefusedOrUnreadableRepliesGiveNoPage)
         R"({"ret":"0","c":[{"title":"A"}]})", // "ret" not a number
     };
     for (const char* body : refused)
-        EXPECT_FALSE(ReadPromotions(body).has_value()) << body;
+        EXPECT_FALSE(readPromotions(body).has_value()) << body;
 
     struct Case {
         const char* body;
@@ -77,11 +77,11 @@ TEST(ReadPromotions, RefusedOrUnreadableRepliesGiveNoPage)
         {R"({"ret":0,"c":[{}, 5]})", 2}, // fields missing: read as empty
     };
     for (const Case& c : read) {
-        const auto page = ReadPromotions(c.body);
+        const auto page = readPromotions(c.body);
         ASSERT_TRUE(page.has_value()) << c.body;
         EXPECT_EQ(page->size(), c.elements) << c.body;
     }
-    const auto empty = ReadPromotions(R"({"ret":0,"c":[{"title":7}]})");
+    const auto empty = readPromotions(R"({"ret":0,"c":[{"title":7}]})");
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ((*empty)[0].lines, (QStringList{u("1、"), "        \n", "", ""}));
 }
@@ -104,7 +104,7 @@ TEST(ReadPromotions, OnlyElementsMarkedOneCarryBannerPictureAndLink)
     for (const Case& c : cases) {
         const QByteArray body = QByteArray(R"({"ret":0,"c":[{"is_index_pc":)") + c.mark + R"(,"pic":")" + c.pic
             + R"(","link":")" + c.link + R"(","title":"T","content":"C"}]})";
-        const auto page = ReadPromotions(body);
+        const auto page = readPromotions(body);
         ASSERT_TRUE(page.has_value()) << body.constData();
         ASSERT_EQ(page->size(), 1u);
         EXPECT_EQ((*page)[0].bannerPicture, c.wantPic) << body.constData();
@@ -117,16 +117,16 @@ TEST(ReadPromotions, OnlyElementsMarkedOneCarryBannerPictureAndLink)
 TEST(ReadPromotions, ShownBannerIsTheFrontMostElementWithAPicture)
 {
     // "c" from front to back; the page walks it from the back.
-    const auto page = ReadPromotions(R"({"ret":0,"c":[
+    const auto page = readPromotions(R"({"ret":0,"c":[
         {"is_index_pc":"1","pic":"","link":"http://front/","title":"A","content":""},
         {"is_index_pc":"1","pic":"http://p/b.jpg","link":"","title":"B","content":""},
         {"is_index_pc":"0","pic":"http://p/c.jpg","link":"","title":"C","content":""},
         {"is_index_pc":"1","pic":"http://p/d.jpg","link":"","title":"D","content":""}]})");
     ASSERT_TRUE(page.has_value());
-    const Promotion* shown = ShownBanner(*page);
+    const Promotion* shown = shownBanner(*page);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->bannerPicture, "http://p/b.jpg");
-    EXPECT_EQ(ShownBanner(*ReadPromotions(R"({"ret":0,"c":[{"is_index_pc":"0","pic":"http://p/c.jpg"}]})")), nullptr);
+    EXPECT_EQ(shownBanner(*readPromotions(R"({"ret":0,"c":[{"is_index_pc":"0","pic":"http://p/c.jpg"}]})")), nullptr);
 }
 
 // The banner download against the simulator's pictures, with a private data folder.
@@ -149,7 +149,7 @@ protected:
     }
     QString url(const std::string& name) const { return QString::fromStdString(sim.base() + "/_sim/pic/" + name); }
     QStringList dataFiles() const { return QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden); }
-    void download(const QString& address) const { DownloadBanner(address, isPicture, FetchDeadline(), tools); }
+    void download(const QString& address) const { downloadBanner(address, isPicture, FetchDeadline(), tools); }
 
     // What the windows' decoder takes, as the test sees it: a body that starts with "PIC".
     const PictureCheck isPicture = [](const QString& file) { return readAll(file).startsWith("PIC"); };
@@ -265,8 +265,8 @@ TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
     const QString hamc
         = net::Hamc("13800000001", net::ansiString(net::readReply(get(net::ServiceApi::RandCode())).root(), "rd"));
     ASSERT_EQ(net::readReply(get(net::ServiceApi::Login("13800000001", net::Passwd("zuvi1234"), hamc))).ret(), 0);
-    EXPECT_FALSE(KeepAliveRefused(web, "13800000001", hamc));
-    EXPECT_TRUE(KeepAliveRefused(web, "13800000001", "0123"));
+    EXPECT_FALSE(keepAliveRefused(web, "13800000001", hamc));
+    EXPECT_TRUE(keepAliveRefused(web, "13800000001", "0123"));
     // A status-less answer is a refusal; anything that is no JSON answer at all is not.
     struct Case {
         const char* mode;
@@ -275,7 +275,7 @@ TEST_F(BannerDownload, OnlyARefusedKeepAliveCounts)
     for (const Case& c : cases) {
         http.post(QString::fromStdString(sim.base() + "/_sim/fault?action=Keepalived&mode=" + c.mode), QByteArray(),
             "text/plain");
-        EXPECT_EQ(KeepAliveRefused(web, "13800000001", hamc), c.refused) << c.mode;
+        EXPECT_EQ(keepAliveRefused(web, "13800000001", hamc), c.refused) << c.mode;
     }
     unsetenv("ZUVI_API_HOST");
 }

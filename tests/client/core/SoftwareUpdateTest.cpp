@@ -73,13 +73,13 @@ TEST_F(SoftwareUpdateTest, VersionCheckTakesOnlyAStringU)
         sim.control("/_sim/softversion?u=" + c.u);
         if (!c.fault.isEmpty())
             sim.fault("softversion", c.fault);
-        EXPECT_EQ(CheckSoftwareVersion(web), c.expected) << c.name;
+        EXPECT_EQ(checkSoftwareVersion(web), c.expected) << c.name;
         const QList<zuvi::test::SimRequest> requests = sim.requests();
         ASSERT_FALSE(requests.isEmpty()) << c.name;
         EXPECT_EQ(requests.last().query.toString(QUrl::FullyEncoded), "r=Pc/softversion&Flag=160000&Ver=5.1.0");
     }
     qputenv("ZUVI_API_HOST", "127.0.0.1:9");
-    EXPECT_EQ(CheckSoftwareVersion(web), std::nullopt) << "no network";
+    EXPECT_EQ(checkSoftwareVersion(web), std::nullopt) << "no network";
 }
 
 TEST_F(SoftwareUpdateTest, DownloadResultsAndWhatTheyLeave)
@@ -105,12 +105,12 @@ TEST_F(SoftwareUpdateTest, DownloadResultsAndWhatTheyLeave)
         {"other scheme", "ftp://127.0.0.1:9/zuvi_setup.exe", big, kUnknownProtocol},
         {"no URL", "", big, kInvalidUrl},
     };
-    const QString target = InstallerPath();
+    const QString target = installerPath();
     for (const Case& c : cases) {
         writeFile(target, "stale");
-        zuvi::net::DownloadBounds bounds = InstallerDownloadBounds();
+        zuvi::net::DownloadBounds bounds = installerDownloadBounds();
         bounds.maxBytes = c.maxBytes;
-        EXPECT_EQ(DownloadInstaller(c.url, {}, nullptr, bounds), c.result) << c.name;
+        EXPECT_EQ(downloadInstaller(c.url, {}, nullptr, bounds), c.result) << c.name;
         // Only a complete download replaces the file; nothing half-written stays beside it.
         EXPECT_EQ(readFile(target), c.result == kDownloadOk ? installer : QByteArray("stale")) << c.name;
         EXPECT_EQ(QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"zuvi_tmp.exe"}) << c.name;
@@ -118,11 +118,11 @@ TEST_F(SoftwareUpdateTest, DownloadResultsAndWhatTheyLeave)
     // A cancelled download fails and leaves the file as it was.
     const std::atomic<bool> cancel{true};
     writeFile(target, "stale");
-    EXPECT_EQ(DownloadInstaller(installerUrl("slow"), {}, &cancel), kDownloadFailure);
+    EXPECT_EQ(downloadInstaller(installerUrl("slow"), {}, &cancel), kDownloadFailure);
     EXPECT_EQ(readFile(target), "stale");
     // A missing data folder is created.
     QDir(home.dataFolder()).removeRecursively();
-    EXPECT_EQ(DownloadInstaller(installerUrl()), kDownloadOk);
+    EXPECT_EQ(downloadInstaller(installerUrl()), kDownloadOk);
     EXPECT_EQ(readFile(target), installer);
 }
 
@@ -141,8 +141,8 @@ TEST(SoftwareUpdateTexts, DownloadErrorTextsOfBothWindows)
         {0xABCDEF12, "未知错误,错误代码为：0xabcdef12", "Unknown error"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PromptDownloadErrorText(c.result), c.prompt);
-        EXPECT_EQ(DialogDownloadErrorText(c.result), c.dialog);
+        EXPECT_EQ(promptDownloadErrorText(c.result), c.prompt);
+        EXPECT_EQ(dialogDownloadErrorText(c.result), c.dialog);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(SoftwareUpdateTest, ProgressReachesTheWholeBody)
     qint64 last = -1;
     qint64 declared = -1;
     bool backwards = false;
-    EXPECT_EQ(DownloadInstaller(installerUrl(),
+    EXPECT_EQ(downloadInstaller(installerUrl(),
                   [&](qint64 received, qint64 total) {
                       backwards = backwards || received < last;
                       last = received;
@@ -163,9 +163,9 @@ TEST_F(SoftwareUpdateTest, ProgressReachesTheWholeBody)
     EXPECT_FALSE(backwards);
     EXPECT_EQ(last, installer.size());
     EXPECT_EQ(declared, installer.size());
-    EXPECT_EQ(DownloadProgressText(150, 300), "正在下载更新：50%");
-    EXPECT_EQ(DownloadProgressText(300, 300), "正在下载更新：100%");
-    EXPECT_EQ(DownloadProgressText(4096, 0), "正在下载更新：4 KB");
+    EXPECT_EQ(downloadProgressText(150, 300), "正在下载更新：50%");
+    EXPECT_EQ(downloadProgressText(300, 300), "正在下载更新：100%");
+    EXPECT_EQ(downloadProgressText(4096, 0), "正在下载更新：4 KB");
 }
 
 // A self-extracting installer reads its own file again while it runs: the file stays until a
@@ -173,7 +173,7 @@ TEST_F(SoftwareUpdateTest, ProgressReachesTheWholeBody)
 TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
 {
     const QString dir = home.path();
-    const QString target = InstallerPath();
+    const QString target = installerPath();
     // The payload is written aside and renamed, so the test never reads it half-written.
     writeFile(target,
         "#!/bin/sh\n"
@@ -189,12 +189,12 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
             + "/payload'\n"
               "exit 0\n"
               "PAYLOAD-LINE\n");
-    const InstallerStart start = StartInstaller(target);
+    const InstallerStart start = startInstaller(target);
     ASSERT_TRUE(start.started);
     EXPECT_TRUE(start.program);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir + "/started"); }, 5000)) << "the installer never ran";
     // A start while it runs leaves the file.
-    RemoveLeftoverInstaller();
+    removeLeftoverInstaller();
     EXPECT_TRUE(QFile::exists(target));
     writeFile(dir + "/go", "");
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dir + "/payload"); }, 5000));
@@ -202,7 +202,7 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
     // Once it has ended, the next start removes it.
     EXPECT_TRUE(waitFor(
         [&] {
-            RemoveLeftoverInstaller();
+            removeLeftoverInstaller();
             return !QFile::exists(target);
         },
         5000));
@@ -210,7 +210,7 @@ TEST_F(SoftwareUpdateTest, SelfExtractingInstallerKeepsItsFileWhileItRuns)
 
 TEST_F(SoftwareUpdateTest, ProgramsRunAndOtherFilesGoToTheDesktopHandler)
 {
-    const QString target = InstallerPath();
+    const QString target = installerPath();
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -225,7 +225,7 @@ TEST_F(SoftwareUpdateTest, ProgramsRunAndOtherFilesGoToTheDesktopHandler)
     for (const Case& c : cases) {
         QFile::remove(home.path() + "/urls.log");
         writeFile(target, c.bytes);
-        const InstallerStart start = StartInstaller(target);
+        const InstallerStart start = startInstaller(target);
         ASSERT_TRUE(start.started) << c.name;
         EXPECT_EQ(start.program, c.program) << c.name;
         EXPECT_EQ(home.lines("urls.log"), c.program ? QStringList() : QStringList{target}) << c.name;
@@ -233,7 +233,7 @@ TEST_F(SoftwareUpdateTest, ProgramsRunAndOtherFilesGoToTheDesktopHandler)
         EXPECT_TRUE(QFile::exists(target)) << c.name;
         EXPECT_TRUE(waitFor(
             [&] {
-                RemoveLeftoverInstaller();
+                removeLeftoverInstaller();
                 return !QFile::exists(target);
             },
             5000))
