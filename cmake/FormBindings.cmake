@@ -2,12 +2,12 @@
 # FORM itself, when it is an absolute path) at build time with zuvi-form-bind; the target's sources
 # include it as "forms/<file name>.h".
 function(zuvi_form_bindings target)
-  if(TARGET zuvi-form-bind)
-    set(tool $<TARGET_FILE:zuvi-form-bind>)
-    set(tool_dep zuvi-form-bind)
-  else()
+  if(ZUVI_FORM_BIND)
     set(tool ${ZUVI_FORM_BIND})
     set(tool_dep ${ZUVI_FORM_BIND})
+  else()
+    set(tool $<TARGET_FILE:zuvi-form-bind>)
+    set(tool_dep zuvi-form-bind)
   endif()
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/forms)
   file(MAKE_DIRECTORY ${dir})
