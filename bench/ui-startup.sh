@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 rounds=${2:-15}
 . "$root/bench/lib.sh"
-bench_build zuvi zuvi_resources zuvi_skins zuvi-service-sim zuvi-map-time zuvi-bare-window
+bench_build zuvi zuvi_skins zuvi-service-sim zuvi-map-time zuvi-bare-window
 
 bench_work zuvi-ui-startup
 bench_sip_fixture

@@ -367,10 +367,16 @@ void DecideFormatFromContent(QImageReader& reader)
     reader.setDecideFormatFromContent(true);
 }
 
+// A picture compiled into the program (":/skins/...") or a regular file, never a pipe or device.
+static bool isPictureFile(const QString& path)
+{
+    return path.startsWith(QLatin1String(":/")) ? QFile::exists(path) : zuvi::os::isRegularFile(path);
+}
+
 // Reads a picture file by its content; with `want` set, only data of that format is accepted.
 static QImage readImage(const QString& path, const char* want, QString* error)
 {
-    if (!zuvi::os::isRegularFile(path)) {
+    if (!isPictureFile(path)) {
         if (error)
             *error = QStringLiteral("not a file");
         return QImage();
@@ -474,7 +480,7 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::LoadFromFile(const QString& path)
 {
-    if (!zuvi::os::isRegularFile(path))
+    if (!isPictureFile(path))
         throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
     QImageReader r(path);
     DecideFormatFromContent(r);

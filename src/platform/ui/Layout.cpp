@@ -179,7 +179,7 @@ QString LayoutValue::toPath() const
     QString rel = toString();
     if (rel.isEmpty())
         fail(QStringLiteral("empty file name"));
-    QString path = QDir(ResourceDir()).filePath(rel);
+    QString path = LayoutFilePath(rel);
     if (!QFile::exists(path))
         fail(QStringLiteral("file not found: %1").arg(path));
     return path;
@@ -278,10 +278,16 @@ QString ResourceDir()
     if (!g_resourceDir.isEmpty())
         return g_resourceDir;
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeDir + QStringLiteral("/forms")).isDir())
+    if (QFileInfo(exeDir + QStringLiteral("/pic")).isDir())
         return exeDir;
     const QString shared = QDir::cleanPath(exeDir + QStringLiteral("/../share/zuvi"));
-    return QFileInfo(shared + QStringLiteral("/forms")).isDir() ? shared : exeDir;
+    return QFileInfo(shared + QStringLiteral("/pic")).isDir() ? shared : exeDir;
+}
+
+QString LayoutFilePath(const QString& path)
+{
+    const QString compiled = QStringLiteral(":/") + path;
+    return QFile::exists(compiled) ? compiled : QDir(ResourceDir()).filePath(path);
 }
 
 void SetResourceDir(const QString& dir) { g_resourceDir = dir; }
@@ -397,10 +403,9 @@ void LoadFormLayoutText(TCustomForm* form, const QString& text, const QString& f
 
 void LoadFormLayout(TCustomForm* form, const QString& file, const FormBinding& binding)
 {
-    QString path = QDir(ResourceDir()).filePath(QStringLiteral("forms/") + file);
-    QFile f(path);
+    QFile f(QStringLiteral(":/forms/") + file);
     if (!f.open(QIODevice::ReadOnly))
-        throw zuvi::Exception(QStringLiteral("Cannot open form layout %1").arg(path));
+        throw zuvi::Exception(QStringLiteral("Cannot open form layout %1: not compiled in").arg(file));
     LayoutLoader::load(form, QString::fromUtf8(f.readAll()), file, binding);
 }
 

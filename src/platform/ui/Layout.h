@@ -224,12 +224,16 @@ template<class T, class E> void RegisterEvent(const QString& cls, const QString&
     ::zuvi::ui::RegisterEvent<types::Class, ::zuvi::ui::EventType>(                                                    \
         QStringLiteral(#Class), QStringLiteral(#Event), &types::Class::Field);
 
-// Folder that layouts (forms/NAME) and picture paths are relative to. Default: the program's
-// folder. Tests point it at the repository's resources folder.
+// The folder of the files the program reads beside itself ("pic"): the program's folder, or
+// PREFIX/share/zuvi for a program installed in PREFIX/bin. Tests point it elsewhere.
 QString ResourceDir();
 void SetResourceDir(const QString& dir);
+// A file a layout names ("skins/form1_bg.bmp"): compiled into the program (":/skins/...", see
+// cmake/FormBindings.cmake and src/skin/CMakeLists.txt), else relative to ResourceDir().
+QString LayoutFilePath(const QString& path);
 
-// Builds a form from resources/forms/<file>: the root block's properties apply to the form, nested
+// Builds a form from its layout compiled into the program (":/forms/<file>", from
+// resources/forms/<file> by zuvi_form_layouts): the root block's properties apply to the form, nested
 // blocks create components owned by the form (controls get the enclosing control as parent),
 // everything in stored order. Throws zuvi::Exception on an unknown class, property or handler,
 // a syntax error, or a bound field missing from the layout.

@@ -5,7 +5,6 @@
 #include "LayoutClasses.h"
 #include "StdCtrls.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace zuvi::ui {
@@ -230,7 +229,7 @@ void RegisterStandardClasses()
 
     ClassProperties<TImageList>("TImageList").property("Pictures", [](TImageList& c, const LayoutValue& v) {
         for (const QString& p : v.toStringList()) {
-            QString path = QDir(ResourceDir()).filePath(p);
+            QString path = LayoutFilePath(p);
             if (!QFile::exists(path))
                 v.fail(QStringLiteral("file not found: %1").arg(path));
             c.AddFromFile(path);
