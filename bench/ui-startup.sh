@@ -6,7 +6,7 @@
 # Usage: bench/ui-startup.sh [build dir] [rounds]
 . "$(dirname "$0")/lib.sh"
 rounds=${2:-15}
-bench_build zuvi zuvi_resources zuvi_skins zuvi-service-sim zuvi-map-time zuvi-bare-window
+bench_build zuvi zuvi_skins zuvi-service-sim zuvi-map-time zuvi-bare-window
 
 bench_work zuvi-ui-startup
 bench_sip_fixture

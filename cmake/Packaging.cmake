@@ -1,13 +1,12 @@
-# Install layout and the Debian package: the program in bin, what it reads in share/zuvi,
+# Install layout and the Debian package: the program in bin, its "pic" folder in share/zuvi,
 # the launcher and its icons where desktops look for them.
 include(GNUInstallDirs)
 
 install(TARGETS zuvi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The SIP engine module, which the program opens from bin/../lib/zuvi.
 install(TARGETS zuvi_sip_engine LIBRARY DESTINATION lib/zuvi)
-install(DIRECTORY ${ZUVI_BIN_DIR}/forms ${ZUVI_BIN_DIR}/skins ${ZUVI_BIN_DIR}/pic
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zuvi
-        PATTERN "uidemo.form" EXCLUDE)
+# The layouts and their skins are compiled into the program; its "pic" folder lies beside it.
+install(DIRECTORY ${ZUVI_BIN_DIR}/pic DESTINATION ${CMAKE_INSTALL_DATADIR}/zuvi)
 install(DIRECTORY ${ZUVI_BIN_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/zuvi.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

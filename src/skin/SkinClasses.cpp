@@ -7,10 +7,17 @@
 #include "skin/SSForm.h"
 #include "skin/SSNumber.h"
 #include "skin/SSTrackBar.h"
+#include "skin/SkinLayoutClasses.h"
 
 namespace zuvi::skin {
 
 using ui::LayoutValue;
+
+namespace {
+namespace types {
+ZUVI_SKIN_LAYOUT_CLASSES(ZUVI_LAYOUT_TYPE)
+} // namespace types
+} // namespace
 
 void RegisterSkinClasses()
 {
@@ -19,26 +26,24 @@ void RegisterSkinClasses()
         return;
     done = true;
 
+    // The classes and events of SkinLayoutClasses.h, then the other properties of each class.
+    ZUVI_SKIN_LAYOUT_CLASSES(ZUVI_LAYOUT_REGISTER_CLASS)
+    ZUVI_SKIN_LAYOUT_EVENTS(ZUVI_LAYOUT_REGISTER_EVENT)
+
     // Glyph from a layout is read straight into the background's bitmap; TransparentColor,
     // stored after it, applies region and size through SetColor.
-    ui::RegisterClass<TssSkinForm>("TssSkinForm", "TGraphicControl")
+    ui::ClassProperties<TssSkinForm>("TssSkinForm")
         .property("Glyph", [](TssSkinForm& f, const LayoutValue& v) { f.Glyph()->LoadFromFile(v.toPath()); })
-        .property("TransparentColor", [](TssSkinForm& f, const LayoutValue& v) { f.SetColor(v.toColor()); })
-        .property("OnRegionChanged",
-            [](TssSkinForm& f, const LayoutValue& v) { f.m_OnRegionChanged = v.toHandler<ui::TNotifyEvent>(); });
+        .property("TransparentColor", [](TssSkinForm& f, const LayoutValue& v) { f.SetColor(v.toColor()); });
 
-    ui::RegisterAbstractClass<TssCustomButton>("TssCustomButton", "TCustomControl")
+    ui::ClassProperties<TssCustomButton>("TssCustomButton")
         .property("Mask", [](TssCustomButton& b, const LayoutValue& v) { b.SetMask(v.toBool()); })
         .property("MaskColor", [](TssCustomButton& b, const LayoutValue& v) { b.SetMaskColor(v.toColor()); })
-        .property("ModalResult", [](TssCustomButton& b, const LayoutValue& v) { b.SetModalResult(v.toInt()); })
-        .property("OnMouseEnter",
-            [](TssCustomButton& b, const LayoutValue& v) { b.OnMouseEnter = v.toHandler<ui::TNotifyEvent>(); })
-        .property("OnMouseExit",
-            [](TssCustomButton& b, const LayoutValue& v) { b.OnMouseExit = v.toHandler<ui::TNotifyEvent>(); });
+        .property("ModalResult", [](TssCustomButton& b, const LayoutValue& v) { b.SetModalResult(v.toInt()); });
 
     // Skin from a layout raises the skin's change notification (with the initial DivNum 3);
     // DivNum, Mask and MaskColor stored after it go through their setters.
-    ui::RegisterClass<TssSkinButton>("TssSkinButton", "TssCustomButton")
+    ui::ClassProperties<TssSkinButton>("TssSkinButton")
         .property("Skin", [](TssSkinButton& b, const LayoutValue& v) { b.Skin()->LoadFromFile(v.toPath()); })
         .property("DivNum", [](TssSkinButton& b, const LayoutValue& v) { b.SetDivNum(v.toInt()); })
         .property("Action", [](TssSkinButton& b, const LayoutValue& v) {
@@ -50,13 +55,13 @@ void RegisterSkinClasses()
             });
         });
 
-    ui::RegisterClass<TssLinkButton>("TssLinkButton", "TssSkinButton")
+    ui::ClassProperties<TssLinkButton>("TssLinkButton")
         .property("ButtonToLink", [](TssLinkButton& b, const LayoutValue& v) {
             TssLinkButton* self = &b;
             v.toComponent([self](ui::TComponent* c) { self->SetLinkButton(dynamic_cast<TssLinkButton*>(c)); });
         });
 
-    ui::RegisterClass<TssSkinNumber>("TssSkinNumber", "TCustomControl")
+    ui::ClassProperties<TssSkinNumber>("TssSkinNumber")
         .property("Min", [](TssSkinNumber& n, const LayoutValue& v) { n.SetMin(v.toInt()); })
         .property("Max", [](TssSkinNumber& n, const LayoutValue& v) { n.SetMax(v.toInt()); })
         .property("Value", [](TssSkinNumber& n, const LayoutValue& v) { n.SetValue(v.toInt()); })
@@ -64,7 +69,7 @@ void RegisterSkinClasses()
         .property("Mask", [](TssSkinNumber& n, const LayoutValue& v) { n.SetMask(v.toBool()); })
         .property("MaskColor", [](TssSkinNumber& n, const LayoutValue& v) { n.SetMaskColor(v.toColor()); });
 
-    ui::RegisterClass<TssSkinTrackBar>("TssSkinTrackBar", "TPanel")
+    ui::ClassProperties<TssSkinTrackBar>("TssSkinTrackBar")
         .property("Orientation",
             [](TssSkinTrackBar& t, const LayoutValue& v) {
                 t.SetOrientation(
@@ -90,11 +95,7 @@ void RegisterSkinClasses()
             })
         .property("Max", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetMax(v.toInt()); })
         .property("Min", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetMin(v.toInt()); })
-        .property("Position", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetPosition(v.toInt()); })
-        .property("OnChange",
-            [](TssSkinTrackBar& t, const LayoutValue& v) { t.m_OnChange = v.toHandler<ui::TNotifyEvent>(); });
-
-    ui::RegisterClass<TLabel1>("TLabel1", "TLabel");
+        .property("Position", [](TssSkinTrackBar& t, const LayoutValue& v) { t.SetPosition(v.toInt()); });
 }
 
 namespace {

@@ -67,10 +67,10 @@ private:
 
 class Program {
 public:
-    // Its standard error is the test's, or the file errorFile.
-    void start(const QString& errorFile = {})
+    // The program named, its standard error the test's or the file errorFile.
+    void start(const QString& errorFile = {}, const QString& program = QStringLiteral(ZUVI_PROGRAM))
     {
-        m_proc.setProgram(QStringLiteral(ZUVI_PROGRAM));
+        m_proc.setProgram(program);
         if (errorFile.isEmpty())
             m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         else
@@ -139,23 +139,6 @@ TEST(ProgramTest, SecondInstanceEndsAtOnceWithExitCode1)
     EXPECT_EQ(first.process().state(), QProcess::Running);
 }
 
-TEST(ProgramTest, StartUpErrorIsShownOnceAndTheProgramEndsWithExitCode0)
-{
-    TempHome home("zuvi-login-test", TempHome::LogDialogs);
-    // The program without its form layouts beside it: the update prompt, the first window, cannot be built.
-    const QString copy = home.path() + "/zuvi";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZUVI_PROGRAM), copy));
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcess p;
-    p.start(copy, {});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
-    const QStringList msgs = home.messages();
-    ASSERT_EQ(msgs.size(), 1);
-    EXPECT_TRUE(msgs[0].contains("UpdatePrompt.form")) << msgs[0].toStdString();
-}
-
 TEST(ProgramTest, AutomaticLoginRegistersBothAccountsAtTheSoftswitch)
 {
     TempHome home("zuvi-login-test", TempHome::LogDialogs);
@@ -176,42 +159,42 @@ TEST(ProgramTest, AutomaticLoginRegistersBothAccountsAtTheSoftswitch)
     EXPECT_TRUE(QFile::exists(home.dataFolder() + kPhone + "/login.ini"));
 }
 
-// The program's folder with every form layout but one (the rest of its files linked).
-QString programWithout(const TempHome& home, const QString& form)
+// A copy of the program in a folder of its own beside its "pic" folder (linked), and, when asked,
+// forms/ and skins/ folders of broken files, as an edited or older installation might leave them.
+QString programCopy(const TempHome& home, bool strayFolders)
 {
     const QString bin = QFileInfo(QStringLiteral(ZUVI_PROGRAM)).path();
     const QString dir = home.path() + "/bin";
-    QDir().mkpath(dir + "/forms");
-    for (const QString& name : QDir(bin).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (name != "forms")
-            QFile::link(bin + "/" + name, dir + "/" + name);
-    for (const QString& name : QDir(bin + "/forms").entryList(QDir::Files))
-        if (name != form)
-            QFile::copy(bin + "/forms/" + name, dir + "/forms/" + name);
+    QDir().mkpath(dir);
+    QFile::link(bin + "/pic", dir + "/pic");
+    if (strayFolders) {
+        for (const char* file : {"forms/LoginForm.form", "forms/MainWindow.form", "forms/UpdatePrompt.form",
+                 "skins/form1_bg.bmp", "skins/form2_bg.bmp"}) {
+            QDir().mkpath(QFileInfo(dir + "/" + file).path());
+            writeFile(dir + "/" + file, "TBroken {\n");
+        }
+    }
     QFile::copy(QStringLiteral(ZUVI_PROGRAM), dir + "/zuvi");
     QFile::setPermissions(dir + "/zuvi", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir + "/zuvi";
 }
 
-TEST(ProgramTest, WindowThatCannotBeBuiltIsShownOnceAndEndsTheStartUp)
+TEST(ProgramTest, LayoutsAndSkinsAreThePrograms)
 {
-    // With a remembered account the automatic login would otherwise run without that window.
-    for (const QString form : {"MainWindow.form", "SettingsDialog.form", "CloseChoiceDialog.form"}) {
-        SCOPED_TRACE(form.toStdString());
+    // Every window is built (the automatic login ends in the main window) from the layouts and
+    // skins compiled into the program, whatever lies beside it.
+    for (const bool stray : {false, true}) {
+        SCOPED_TRACE(stray ? "broken forms/ and skins/ beside the program" : "no forms/ or skins/ beside the program");
         TempHome home("zuvi-login-test", TempHome::LogDialogs);
         ServiceSim sim(home.path());
         ASSERT_TRUE(sim.running());
         rememberAccount();
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(programWithout(home, form), {});
-        ASSERT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-        const QStringList msgs = home.messages();
-        ASSERT_EQ(msgs.size(), 1) << msgs.join(" | ").toStdString();
-        EXPECT_TRUE(msgs[0].contains(form)) << msgs[0].toStdString();
-        EXPECT_FALSE(sim.actions().contains("RandCode")) << sim.actions().join(",").toStdString();
+        Program program;
+        program.start({}, programCopy(home, stray));
+        ASSERT_TRUE(waitFor([&] { return loggedIn(sim); }, 20000))
+            << sim.actions().join(",").toStdString() << " | " << home.messages().join(" | ").toStdString();
+        EXPECT_EQ(program.process().state(), QProcess::Running);
+        EXPECT_TRUE(home.messages().isEmpty()) << home.messages().join(" | ").toStdString();
     }
 }
 

@@ -4,13 +4,14 @@
 # 升级 with the session ending during a slow download, 升级 starting the installer and ending)
 # and "软件升级" in the main menu for both replies. The installer is self-extracting: once the
 # program has ended it reads its own file again.
-# Usage: update_process.sh <zuvi> <zuvi-service-sim> <fixture> <screenshot folder>
+# Usage: update_process.sh <zuvi> <zuvi-service-sim> <fixture> <screenshot folder> <skins folder>
+# (the skins folder holds the bitmaps compiled into the program, to compare the screen with).
 set -u
 zuvi=$1
 sim_exe=$2
 fixture=$3
 shots=$4
-skins=$(dirname "$zuvi")/skins
+skins=$5
 . "$(dirname "$0")/../support/program_home.sh"
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/zuvi-update-XXXXXX)

@@ -34,15 +34,18 @@ package)
 *) fail "unknown mode $mode" ;;
 esac
 
-# What was installed: the program alone in bin, what it reads in share/zuvi, launcher and icons.
+# What was installed: the program alone in bin, its "pic" folder in share/zuvi, launcher and icons.
 [ "$(ls "$root/bin")" = zuvi ] || fail "bin holds $(ls "$root/bin" | tr '\n' ' ')"
-for f in share/zuvi/forms share/zuvi/skins share/zuvi/pic/zuvi_Icon.ico share/applications/zuvi.desktop; do
+for f in share/zuvi/pic/zuvi_Icon.ico share/applications/zuvi.desktop; do
     [ -e "$root/$f" ] || fail "$f not installed"
+done
+# The layouts and skins are compiled into the program.
+for f in share/zuvi/forms share/zuvi/skins; do
+    [ -e "$root/$f" ] && fail "$f installed"
 done
 for s in 16 22 24 32 48 64 128 256; do
     [ -f "$root/share/icons/hicolor/${s}x$s/apps/zuvi.png" ] || fail "no ${s}px icon"
 done
-[ -e "$root/share/zuvi/forms/uidemo.form" ] && fail "test layout installed"
 desktop-file-validate "$root/share/applications/zuvi.desktop" || fail "desktop entry invalid"
 wmclass=$(sed -n 's/^StartupWMClass=//p' "$root/share/applications/zuvi.desktop")
 echo "ok: $mode layout"

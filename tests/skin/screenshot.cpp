@@ -37,11 +37,11 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     TApplication app(argc, argv);
     RegisterSkinClasses();
-    const QString bin = QStringLiteral(ZUVI_TEST_BIN_DIR);
 
+    // The skins as compiled into the skin library.
     TBitmap background, strip;
-    background.LoadFromFile(bin + "/skins/form2_bg.bmp");
-    strip.LoadFromFile(bin + "/skins/form2_ssSkinButton2.bmp");
+    background.LoadFromFile(":/skins/form2_bg.bmp");
+    strip.LoadFromFile(":/skins/form2_ssSkinButton2.bmp");
     const QImage bgImg = background.Image().convertToFormat(QImage::Format_RGB32);
     const QImage stripImg = strip.Image().convertToFormat(QImage::Format_RGB32);
 

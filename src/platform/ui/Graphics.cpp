@@ -367,10 +367,16 @@ void DecideFormatFromContent(QImageReader& reader)
     reader.setDecideFormatFromContent(true);
 }
 
+// A picture compiled into the program (":/skins/...") or a regular file, never a pipe or device.
+static bool isPictureFile(const QString& path)
+{
+    return path.startsWith(QLatin1String(":/")) ? QFile::exists(path) : zuvi::os::isRegularFile(path);
+}
+
 // Reads a picture file by its content; with `want` set, only data of that format is accepted.
 static QImage readImage(const QString& path, const char* want, QString* error)
 {
-    if (!zuvi::os::isRegularFile(path)) {
+    if (!isPictureFile(path)) {
         if (error)
             *error = QStringLiteral("not a file");
         return QImage();
@@ -391,6 +397,11 @@ static QImage readImage(const QString& path, const char* want, QString* error)
 // The error of a picture file that cannot be opened as one, naming the reason.
 static void ThrowIfUnopenable(const QString& path)
 {
+    if (path.startsWith(QLatin1String(":/"))) { // compiled into the program
+        if (!QFile::exists(path))
+            throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+        return;
+    }
     const QString reason = zuvi::os::openFailure(path);
     if (!reason.isEmpty())
         throw zuvi::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));

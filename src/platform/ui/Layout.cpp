@@ -4,13 +4,13 @@
 #include "../os/Exception.h"
 #include "Components.h"
 #include "Forms.h"
+#include "LayoutSyntax.h"
 #include "StdCtrls.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace zuvi::ui {
@@ -179,7 +179,7 @@ QString LayoutValue::toPath() const
     QString rel = toString();
     if (rel.isEmpty())
         fail(QStringLiteral("empty file name"));
-    QString path = QDir(ResourceDir()).filePath(rel);
+    QString path = LayoutFilePath(rel);
     if (!QFile::exists(path))
         fail(QStringLiteral("file not found: %1").arg(path));
     return path;
@@ -196,12 +196,8 @@ int LayoutValue::toEnum(std::initializer_list<std::pair<const char*, int>> names
 const std::any* LayoutValue::findHandler() const
 {
     const std::any* a = m_ctx && m_ctx->binding ? m_ctx->binding->findHandler(m_text) : nullptr;
-    if (!a && m_ctx && m_ctx->binding && m_ctx->binding->acceptsAnyHandler()) {
-        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_]\\w*$"));
-        if (!ident.match(m_text).hasMatch())
-            fail(QStringLiteral("bad handler name %1").arg(m_text));
-        return nullptr;
-    }
+    if (!a && m_ctx && m_ctx->binding && m_ctx->binding->acceptsAnyHandler())
+        return nullptr; // the name is an identifier (ParseLayout)
     if (!a)
         fail(QStringLiteral("unknown handler %1").arg(m_text));
     return a;
@@ -246,6 +242,14 @@ ClassRegistry::ClassInfo& ClassRegistry::add(const QString& name, const QString&
     return info;
 }
 
+ClassRegistry::ClassInfo& ClassRegistry::extend(const QString& name)
+{
+    auto it = m_classes.find(name);
+    if (it == m_classes.end())
+        throw zuvi::Exception(QStringLiteral("layout class %1 is not registered").arg(name));
+    return it->second;
+}
+
 const ClassRegistry::ClassInfo* ClassRegistry::find(const QString& name) const
 {
     auto it = m_classes.find(name);
@@ -274,10 +278,16 @@ QString ResourceDir()
     if (!g_resourceDir.isEmpty())
         return g_resourceDir;
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeDir + QStringLiteral("/forms")).isDir())
+    if (QFileInfo(exeDir + QStringLiteral("/pic")).isDir())
         return exeDir;
     const QString shared = QDir::cleanPath(exeDir + QStringLiteral("/../share/zuvi"));
-    return QFileInfo(shared + QStringLiteral("/forms")).isDir() ? shared : exeDir;
+    return QFileInfo(shared + QStringLiteral("/pic")).isDir() ? shared : exeDir;
+}
+
+QString LayoutFilePath(const QString& path)
+{
+    const QString compiled = QStringLiteral(":/") + path;
+    return QFile::exists(compiled) ? compiled : QDir(ResourceDir()).filePath(path);
 }
 
 void SetResourceDir(const QString& dir) { g_resourceDir = dir; }
@@ -300,8 +310,12 @@ void LayoutLoader::load(TCustomForm* form, const QString& text, const QString& f
         throw zuvi::Exception(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what));
     };
 
-    static const QRegularExpression openRe(QStringLiteral("^([A-Za-z_]\\w*)\\s+([A-Za-z_]\\w*)\\s*\\{$"));
-    static const QRegularExpression propRe(QStringLiteral("^([A-Za-z_][\\w.]*)\\s*:\\s*(.*)$"));
+    std::vector<LayoutStatement> statements;
+    try {
+        statements = ParseLayout(text.toStdString());
+    } catch (const LayoutSyntaxError& e) {
+        error(e.line, QString::fromStdString(e.what()));
+    }
 
     struct Frame {
         TComponent* comp; // nullptr: a skipped block of an unregistered class
@@ -309,28 +323,17 @@ void LayoutLoader::load(TCustomForm* form, const QString& text, const QString& f
     };
     std::vector<Frame> stack;
     std::vector<TComponent*> created;
-    bool rootDone = false;
     form->m_loading = true;
 
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        int lineNo = i + 1;
-        QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line == QLatin1String("}")) {
-            if (stack.empty())
-                error(lineNo, QStringLiteral("unmatched }"));
+    for (const LayoutStatement& st : statements) {
+        const int lineNo = st.line;
+        if (st.kind == LayoutStatement::Close) {
             stack.pop_back();
-            if (stack.empty())
-                rootDone = true;
             continue;
         }
-        if (auto m = openRe.match(line); m.hasMatch()) {
-            QString cls = m.captured(1), name = m.captured(2);
+        if (st.kind == LayoutStatement::Open) {
+            const QString cls = QString::fromStdString(st.cls), name = QString::fromStdString(st.name);
             if (stack.empty()) {
-                if (rootDone)
-                    error(lineNo, QStringLiteral("a layout holds one form"));
                 form->SetName(name);
                 stack.push_back({form, reg.find(cls) ? cls : QStringLiteral("TForm")});
                 continue;
@@ -359,32 +362,22 @@ void LayoutLoader::load(TCustomForm* form, const QString& text, const QString& f
             stack.push_back({c, cls});
             continue;
         }
-        if (auto m = propRe.match(line); m.hasMatch()) {
-            if (stack.empty())
-                error(lineNo, QStringLiteral("property outside a component"));
-            QString prop = m.captured(1);
-            const Frame& f = stack.back();
-            if (!f.comp)
-                continue;
-            const ClassRegistry::Setter* set = reg.findProperty(f.cls, prop);
-            if (!set)
-                error(lineNo, QStringLiteral("unknown property %1 of %2").arg(prop, f.cls));
-            LayoutValue v(m.captured(2).trimmed(), &ctx, prop, lineNo);
-            try {
-                (*set)(*f.comp, v);
-            } catch (const zuvi::Exception& e) {
-                if (e.message().startsWith(file + QLatin1Char(':')))
-                    throw;
-                error(lineNo, QStringLiteral("%1: %2").arg(prop, e.message()));
-            }
+        const QString prop = QString::fromStdString(st.name);
+        const Frame& f = stack.back();
+        if (!f.comp)
             continue;
+        const ClassRegistry::Setter* set = reg.findProperty(f.cls, prop);
+        if (!set)
+            error(lineNo, QStringLiteral("unknown property %1 of %2").arg(prop, f.cls));
+        LayoutValue v(QString::fromStdString(st.value), &ctx, prop, lineNo);
+        try {
+            (*set)(*f.comp, v);
+        } catch (const zuvi::Exception& e) {
+            if (e.message().startsWith(file + QLatin1Char(':')))
+                throw;
+            error(lineNo, QStringLiteral("%1: %2").arg(prop, e.message()));
         }
-        error(lineNo, QStringLiteral("syntax error: %1").arg(line));
     }
-    if (!stack.empty())
-        error(int(lines.size()), QStringLiteral("missing }"));
-    if (!rootDone)
-        error(1, QStringLiteral("no form in layout"));
     for (auto& [fix, line] : ctx.fixups)
         fix();
     for (const FormBinding::Field& fld : binding.m_fields) {
@@ -410,10 +403,9 @@ void LoadFormLayoutText(TCustomForm* form, const QString& text, const QString& f
 
 void LoadFormLayout(TCustomForm* form, const QString& file, const FormBinding& binding)
 {
-    QString path = QDir(ResourceDir()).filePath(QStringLiteral("forms/") + file);
-    QFile f(path);
+    QFile f(QStringLiteral(":/forms/") + file);
     if (!f.open(QIODevice::ReadOnly))
-        throw zuvi::Exception(QStringLiteral("Cannot open form layout %1").arg(path));
+        throw zuvi::Exception(QStringLiteral("Cannot open form layout %1: not compiled in").arg(file));
     LayoutLoader::load(form, QString::fromUtf8(f.readAll()), file, binding);
 }
 

@@ -150,6 +150,8 @@ public:
     };
     static ClassRegistry& instance();
     ClassInfo& add(const QString& name, const QString& base, Factory factory);
+    // The class registered under name (zuvi::Exception when there is none).
+    ClassInfo& extend(const QString& name);
     const ClassInfo* find(const QString& name) const;
     // Looks the property up along the base classes.
     const Setter* findProperty(const QString& className, const QString& prop) const;
@@ -191,12 +193,47 @@ template<class T> ClassRegistration<T> RegisterAbstractClass(const QString& name
     return ClassRegistration<T>(ClassRegistry::instance().add(name, base, {}));
 }
 
-// Folder that layouts (forms/NAME) and picture paths are relative to. Default: the program's
-// folder. Tests point it at the repository's resources folder.
+// Properties of a class already registered (from a table of LayoutClasses.h's kind).
+template<class T> ClassRegistration<T> ClassProperties(const QString& name)
+{
+    return ClassRegistration<T>(ClassRegistry::instance().extend(name));
+}
+
+// What the table macros below expand to.
+template<class T, bool Creatable> void RegisterTableClass(const QString& name, const QString& base)
+{
+    if constexpr (Creatable)
+        RegisterClass<T>(name, base);
+    else
+        RegisterAbstractClass<T>(name, base);
+}
+template<class T, class E> void RegisterEvent(const QString& cls, const QString& event, E T::*field)
+{
+    ClassProperties<T>(cls).property(event, [field](T& c, const LayoutValue& v) { c.*field = v.toHandler<E>(); });
+}
+
+// Registering a table of classes and events (platform/ui/LayoutClasses.h, skin/SkinLayoutClasses.h):
+//   namespace types { ZUVI_UI_LAYOUT_CLASSES(ZUVI_LAYOUT_TYPE) }   // at namespace scope
+//   ZUVI_UI_LAYOUT_CLASSES(ZUVI_LAYOUT_REGISTER_CLASS)               // in the registration function
+//   ZUVI_UI_LAYOUT_EVENTS(ZUVI_LAYOUT_REGISTER_EVENT)                // (needs types:: of the table)
+// The event's field must have the table's event type, or the registration does not compile.
+#define ZUVI_LAYOUT_TYPE(Name, Type, Base, Header, Creatable) using Name = Type;
+#define ZUVI_LAYOUT_REGISTER_CLASS(Name, Type, Base, Header, Creatable)                                                \
+    ::zuvi::ui::RegisterTableClass<Type, Creatable>(QStringLiteral(#Name), QStringLiteral(#Base));
+#define ZUVI_LAYOUT_REGISTER_EVENT(Class, Event, EventType, Field)                                                     \
+    ::zuvi::ui::RegisterEvent<types::Class, ::zuvi::ui::EventType>(                                                    \
+        QStringLiteral(#Class), QStringLiteral(#Event), &types::Class::Field);
+
+// The folder of the files the program reads beside itself ("pic"): the program's folder, or
+// PREFIX/share/zuvi for a program installed in PREFIX/bin. Tests point it elsewhere.
 QString ResourceDir();
 void SetResourceDir(const QString& dir);
+// A file a layout names ("skins/form1_bg.bmp"): compiled into the program (":/skins/...", see
+// cmake/FormBindings.cmake and src/skin/CMakeLists.txt), else relative to ResourceDir().
+QString LayoutFilePath(const QString& path);
 
-// Builds a form from resources/forms/<file>: the root block's properties apply to the form, nested
+// Builds a form from its layout compiled into the program (":/forms/<file>", from
+// resources/forms/<file> by zuvi_form_layouts): the root block's properties apply to the form, nested
 // blocks create components owned by the form (controls get the enclosing control as parent),
 // everything in stored order. Throws zuvi::Exception on an unknown class, property or handler,
 // a syntax error, or a bound field missing from the layout.

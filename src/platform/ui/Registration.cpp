@@ -2,9 +2,9 @@
 #include "Components.h"
 #include "Forms.h"
 #include "Layout.h"
+#include "LayoutClasses.h"
 #include "StdCtrls.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace zuvi::ui {
@@ -41,15 +41,23 @@ TBorderStyle borderOf(const LayoutValue& v)
         {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}}));
 }
 
+namespace types {
+ZUVI_UI_LAYOUT_CLASSES(ZUVI_LAYOUT_TYPE)
+} // namespace types
+
 } // namespace
 
+// The classes and events of LayoutClasses.h, then the other properties of each class.
 void RegisterStandardClasses()
 {
-    RegisterAbstractClass<TComponent>("TComponent", "").property("Tag", [](TComponent& c, const LayoutValue& v) {
+    ZUVI_UI_LAYOUT_CLASSES(ZUVI_LAYOUT_REGISTER_CLASS)
+    ZUVI_UI_LAYOUT_EVENTS(ZUVI_LAYOUT_REGISTER_EVENT)
+
+    ClassProperties<TComponent>("TComponent").property("Tag", [](TComponent& c, const LayoutValue& v) {
         c.SetTag(v.toInt());
     });
 
-    RegisterAbstractClass<TControl>("TControl", "TComponent")
+    ClassProperties<TControl>("TControl")
         .property("Left", [](TControl& c, const LayoutValue& v) { c.SetLeft(v.toInt()); })
         .property("Top", [](TControl& c, const LayoutValue& v) { c.SetTop(v.toInt()); })
         .property("Width", [](TControl& c, const LayoutValue& v) { c.SetWidth(v.toInt()); })
@@ -80,39 +88,19 @@ void RegisterStandardClasses()
                 c.Font().Color = v.toColor();
                 c.FontChanged();
             })
-        .property("PopupMenu",
-            [](TControl& c, const LayoutValue& v) {
-                v.toComponent([&c, v](TComponent* m) {
-                    auto* menu = dynamic_cast<TPopupMenu*>(m);
-                    if (!menu)
-                        v.fail(QStringLiteral("not a TPopupMenu"));
-                    c.SetPopupMenu(menu);
-                });
-            })
-        .property("OnClick", [](TControl& c, const LayoutValue& v) { c.OnClick = v.toHandler<TNotifyEvent>(); })
-        .property("OnDblClick", [](TControl& c, const LayoutValue& v) { c.OnDblClick = v.toHandler<TNotifyEvent>(); })
-        .property("OnMouseDown", [](TControl& c, const LayoutValue& v) { c.OnMouseDown = v.toHandler<TMouseEvent>(); })
-        .property("OnMouseUp", [](TControl& c, const LayoutValue& v) { c.OnMouseUp = v.toHandler<TMouseEvent>(); })
-        .property(
-            "OnMouseMove", [](TControl& c, const LayoutValue& v) { c.OnMouseMove = v.toHandler<TMouseMoveEvent>(); })
-        .property(
-            "OnMouseEnter", [](TControl& c, const LayoutValue& v) { c.OnMouseEnter = v.toHandler<TNotifyEvent>(); })
-        .property(
-            "OnMouseLeave", [](TControl& c, const LayoutValue& v) { c.OnMouseLeave = v.toHandler<TNotifyEvent>(); })
-        .property("OnResize", [](TControl& c, const LayoutValue& v) { c.OnResize = v.toHandler<TNotifyEvent>(); });
+        .property("PopupMenu", [](TControl& c, const LayoutValue& v) {
+            v.toComponent([&c, v](TComponent* m) {
+                auto* menu = dynamic_cast<TPopupMenu*>(m);
+                if (!menu)
+                    v.fail(QStringLiteral("not a TPopupMenu"));
+                c.SetPopupMenu(menu);
+            });
+        });
+    ClassProperties<TWinControl>("TWinControl").property("TabStop", [](TWinControl& c, const LayoutValue& v) {
+        c.SetTabStop(v.toBool());
+    });
 
-    RegisterAbstractClass<TGraphicControl>("TGraphicControl", "TControl");
-    RegisterAbstractClass<TWinControl>("TWinControl", "TControl")
-        .property("TabStop", [](TWinControl& c, const LayoutValue& v) { c.SetTabStop(v.toBool()); })
-        .property("OnKeyDown", [](TWinControl& c, const LayoutValue& v) { c.OnKeyDown = v.toHandler<TKeyEvent>(); })
-        .property("OnKeyUp", [](TWinControl& c, const LayoutValue& v) { c.OnKeyUp = v.toHandler<TKeyEvent>(); })
-        .property(
-            "OnKeyPress", [](TWinControl& c, const LayoutValue& v) { c.OnKeyPress = v.toHandler<TKeyPressEvent>(); })
-        .property("OnEnter", [](TWinControl& c, const LayoutValue& v) { c.OnEnter = v.toHandler<TNotifyEvent>(); })
-        .property("OnExit", [](TWinControl& c, const LayoutValue& v) { c.OnExit = v.toHandler<TNotifyEvent>(); });
-    RegisterAbstractClass<TCustomControl>("TCustomControl", "TWinControl");
-
-    RegisterAbstractClass<TCustomForm>("TForm", "TWinControl")
+    ClassProperties<TCustomForm>("TForm")
         .property("BorderStyle", [](TCustomForm& f, const LayoutValue& v) { f.SetBorderStyle(borderOf(v)); })
         .property("ClientWidth", [](TCustomForm& f, const LayoutValue& v) { f.SetClientWidth(v.toInt()); })
         .property("ClientHeight", [](TCustomForm& f, const LayoutValue& v) { f.SetClientHeight(v.toInt()); })
@@ -126,22 +114,12 @@ void RegisterStandardClasses()
             [](TCustomForm& f, const LayoutValue& v) {
                 f.SetFormStyle(TFormStyle(v.toEnum({{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}})));
             })
-        .property("WindowState",
-            [](TCustomForm& f, const LayoutValue& v) {
-                f.SetWindowState(TWindowState(
-                    v.toEnum({{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}})));
-            })
-        .property("OnCreate", [](TCustomForm& f, const LayoutValue& v) { f.OnCreate = v.toHandler<TNotifyEvent>(); })
-        .property("OnShow", [](TCustomForm& f, const LayoutValue& v) { f.OnShow = v.toHandler<TNotifyEvent>(); })
-        .property("OnHide", [](TCustomForm& f, const LayoutValue& v) { f.OnHide = v.toHandler<TNotifyEvent>(); })
-        .property("OnDestroy", [](TCustomForm& f, const LayoutValue& v) { f.OnDestroy = v.toHandler<TNotifyEvent>(); })
-        .property("OnClose", [](TCustomForm& f, const LayoutValue& v) { f.OnClose = v.toHandler<TCloseEvent>(); })
-        .property("OnCloseQuery",
-            [](TCustomForm& f, const LayoutValue& v) { f.OnCloseQuery = v.toHandler<TCloseQueryEvent>(); })
-        .property("OnCloseRequest",
-            [](TCustomForm& f, const LayoutValue& v) { f.OnCloseRequest = v.toHandler<TNotifyEvent>(); });
+        .property("WindowState", [](TCustomForm& f, const LayoutValue& v) {
+            f.SetWindowState(TWindowState(
+                v.toEnum({{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}})));
+        });
 
-    RegisterClass<TLabel>("TLabel", "TGraphicControl")
+    ClassProperties<TLabel>("TLabel")
         .property("AutoSize", [](TLabel& c, const LayoutValue& v) { c.SetAutoSize(v.toBool()); })
         .property("WordWrap", [](TLabel& c, const LayoutValue& v) { c.SetWordWrap(v.toBool()); })
         .property("Transparent", [](TLabel& c, const LayoutValue& v) { c.SetTransparent(v.toBool()); })
@@ -150,7 +128,7 @@ void RegisterStandardClasses()
                 {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}})));
         });
 
-    RegisterClass<TEdit>("TEdit", "TWinControl")
+    ClassProperties<TEdit>("TEdit")
         .property("Text", [](TEdit& c, const LayoutValue& v) { c.SetText(v.toString()); })
         .property("PasswordChar",
             [](TEdit& c, const LayoutValue& v) {
@@ -158,29 +136,25 @@ void RegisterStandardClasses()
                 c.SetPasswordChar(s.isEmpty() ? 0 : s.at(0).unicode());
             })
         .property("MaxLength", [](TEdit& c, const LayoutValue& v) { c.SetMaxLength(v.toInt()); })
-        .property("ReadOnly", [](TEdit& c, const LayoutValue& v) { c.SetReadOnly(v.toBool()); })
-        .property("OnChange", [](TEdit& c, const LayoutValue& v) { c.OnChange = v.toHandler<TNotifyEvent>(); });
-    RegisterClass<TMaskEdit>("TMaskEdit", "TEdit");
+        .property("ReadOnly", [](TEdit& c, const LayoutValue& v) { c.SetReadOnly(v.toBool()); });
 
-    RegisterClass<TComboBox>("TComboBox", "TWinControl")
+    ClassProperties<TComboBox>("TComboBox")
         .property("Items", [](TComboBox& c, const LayoutValue& v) { c.Items()->Assign(v.toStringList()); })
         .property("Text", [](TComboBox& c, const LayoutValue& v) { c.SetText(v.toString()); })
         .property("ItemIndex", [](TComboBox& c, const LayoutValue& v) { c.SetItemIndex(v.toInt()); })
         .property("DropDownCount", [](TComboBox& c, const LayoutValue& v) { c.SetDropDownCount(v.toInt()); })
-        .property("Style",
-            [](TComboBox& c, const LayoutValue& v) {
-                c.SetStyle(TComboBoxStyle(v.toEnum({{"csDropDown", csDropDown}, {"csDropDownList", csDropDownList}})));
-            })
-        .property("OnChange", [](TComboBox& c, const LayoutValue& v) { c.OnChange = v.toHandler<TNotifyEvent>(); })
-        .property("OnSelect", [](TComboBox& c, const LayoutValue& v) { c.OnSelect = v.toHandler<TNotifyEvent>(); });
+        .property("Style", [](TComboBox& c, const LayoutValue& v) {
+            c.SetStyle(TComboBoxStyle(v.toEnum({{"csDropDown", csDropDown}, {"csDropDownList", csDropDownList}})));
+        });
 
-    RegisterClass<TCheckBox>("TCheckBox", "TWinControl").property("Checked", [](TCheckBox& c, const LayoutValue& v) {
+    ClassProperties<TCheckBox>("TCheckBox").property("Checked", [](TCheckBox& c, const LayoutValue& v) {
         c.SetChecked(v.toBool());
     });
-    RegisterClass<TRadioButton>("TRadioButton", "TWinControl")
-        .property("Checked", [](TRadioButton& c, const LayoutValue& v) { c.SetChecked(v.toBool()); });
+    ClassProperties<TRadioButton>("TRadioButton").property("Checked", [](TRadioButton& c, const LayoutValue& v) {
+        c.SetChecked(v.toBool());
+    });
 
-    RegisterClass<TPanel>("TPanel", "TCustomControl")
+    ClassProperties<TPanel>("TPanel")
         .property("BevelOuter",
             [](TPanel& c, const LayoutValue& v) {
                 c.SetBevelOuter(TBevelCut(v.toEnum(
@@ -188,18 +162,18 @@ void RegisterStandardClasses()
             })
         .property("ParentBackground", [](TPanel& c, const LayoutValue& v) { c.SetParentBackground(v.toBool()); });
 
-    RegisterClass<TImage>("TImage", "TGraphicControl")
+    ClassProperties<TImage>("TImage")
         .property("Picture", [](TImage& c, const LayoutValue& v) { c.Picture()->LoadFromFile(v.toPath()); })
         .property("Stretch", [](TImage& c, const LayoutValue& v) { c.SetStretch(v.toBool()); })
         .property("Transparent", [](TImage& c, const LayoutValue& v) { c.SetTransparent(v.toBool()); })
         .property("Center", [](TImage& c, const LayoutValue& v) { c.SetCenter(v.toBool()); });
 
-    RegisterClass<TListBox>("TListBox", "TWinControl")
+    ClassProperties<TListBox>("TListBox")
         .property("Items", [](TListBox& c, const LayoutValue& v) { c.Items()->Assign(v.toStringList()); })
         .property("ItemHeight", [](TListBox& c, const LayoutValue& v) { c.SetItemHeight(v.toInt()); })
         .property("BorderStyle", [](TListBox& c, const LayoutValue& v) { c.SetBorderStyle(borderOf(v)); });
 
-    RegisterClass<TMemo>("TMemo", "TWinControl")
+    ClassProperties<TMemo>("TMemo")
         .property("Lines", [](TMemo& c, const LayoutValue& v) { c.Lines()->Assign(v.toStringList()); })
         .property("ReadOnly", [](TMemo& c, const LayoutValue& v) { c.SetReadOnly(v.toBool()); })
         .property("ScrollBars",
@@ -208,10 +182,9 @@ void RegisterStandardClasses()
                     {"ssVertical", ssVertical}, {"ssBoth", ssBoth}})));
             })
         .property("BorderStyle", [](TMemo& c, const LayoutValue& v) { c.SetBorderStyle(borderOf(v)); })
-        .property("WordWrap", [](TMemo& c, const LayoutValue& v) { c.SetWordWrap(v.toBool()); })
-        .property("OnChange", [](TMemo& c, const LayoutValue& v) { c.OnChange = v.toHandler<TNotifyEvent>(); });
+        .property("WordWrap", [](TMemo& c, const LayoutValue& v) { c.SetWordWrap(v.toBool()); });
 
-    RegisterClass<TValueListEditor>("TValueListEditor", "TWinControl")
+    ClassProperties<TValueListEditor>("TValueListEditor")
         .property("Strings", [](TValueListEditor& c, const LayoutValue& v) { c.Strings()->Assign(v.toStringList()); })
         .property(
             "TitleCaptions", [](TValueListEditor& c, const LayoutValue& v) { c.SetTitleCaptions(v.toStringList()); })
@@ -222,11 +195,9 @@ void RegisterStandardClasses()
                     c.SetColWidths(i, w[i].toInt());
             })
         .property("BorderStyle", [](TValueListEditor& c, const LayoutValue& v) { c.SetBorderStyle(borderOf(v)); })
-        .property("GridLines", [](TValueListEditor& c, const LayoutValue& v) { c.SetGridLines(v.toBool()); })
-        .property("OnSelectCell",
-            [](TValueListEditor& c, const LayoutValue& v) { c.OnSelectCell = v.toHandler<TSelectCellEvent>(); });
+        .property("GridLines", [](TValueListEditor& c, const LayoutValue& v) { c.SetGridLines(v.toBool()); });
 
-    RegisterClass<TTrackBar>("TTrackBar", "TWinControl")
+    ClassProperties<TTrackBar>("TTrackBar")
         .property("Min", [](TTrackBar& c, const LayoutValue& v) { c.SetMin(v.toInt()); })
         .property("Max", [](TTrackBar& c, const LayoutValue& v) { c.SetMax(v.toInt()); })
         .property("Position", [](TTrackBar& c, const LayoutValue& v) { c.SetPosition(v.toInt()); })
@@ -235,44 +206,37 @@ void RegisterStandardClasses()
                 c.SetOrientation(
                     TTrackBarOrientation(v.toEnum({{"trHorizontal", trHorizontal}, {"trVertical", trVertical}})));
             })
-        .property("TickStyle",
-            [](TTrackBar& c, const LayoutValue& v) {
-                c.SetTickStyle(TTickStyle(v.toEnum({{"tsNone", tsNone}, {"tsAuto", tsAuto}, {"tsManual", tsManual}})));
-            })
-        .property("OnChange", [](TTrackBar& c, const LayoutValue& v) { c.OnChange = v.toHandler<TNotifyEvent>(); });
+        .property("TickStyle", [](TTrackBar& c, const LayoutValue& v) {
+            c.SetTickStyle(TTickStyle(v.toEnum({{"tsNone", tsNone}, {"tsAuto", tsAuto}, {"tsManual", tsManual}})));
+        });
 
-    RegisterClass<TProgressBar>("TProgressBar", "TWinControl")
+    ClassProperties<TProgressBar>("TProgressBar")
         .property("Min", [](TProgressBar& c, const LayoutValue& v) { c.SetMin(v.toInt()); })
         .property("Max", [](TProgressBar& c, const LayoutValue& v) { c.SetMax(v.toInt()); })
         .property("Position", [](TProgressBar& c, const LayoutValue& v) { c.SetPosition(v.toInt()); });
 
-    RegisterClass<TPopupMenu>("TPopupMenu", "TComponent")
-        .property("AutoHotkeys",
-            [](TPopupMenu& c, const LayoutValue& v) {
-                c.AutoHotkeys = v.toEnum({{"maManual", 0}, {"maAutomatic", 1}}) == 1;
-            })
-        .property("OnPopup", [](TPopupMenu& c, const LayoutValue& v) { c.OnPopup = v.toHandler<TNotifyEvent>(); });
-    RegisterClass<TMenuItem>("TMenuItem", "TComponent")
+    ClassProperties<TPopupMenu>("TPopupMenu").property("AutoHotkeys", [](TPopupMenu& c, const LayoutValue& v) {
+        c.AutoHotkeys = v.toEnum({{"maManual", 0}, {"maAutomatic", 1}}) == 1;
+    });
+    ClassProperties<TMenuItem>("TMenuItem")
         .property("Caption", [](TMenuItem& c, const LayoutValue& v) { c.SetCaption(v.toString()); })
         .property("Visible", [](TMenuItem& c, const LayoutValue& v) { c.SetVisible(v.toBool()); })
-        .property("Enabled", [](TMenuItem& c, const LayoutValue& v) { c.SetEnabled(v.toBool()); })
-        .property("OnClick", [](TMenuItem& c, const LayoutValue& v) { c.OnClick = v.toHandler<TNotifyEvent>(); });
+        .property("Enabled", [](TMenuItem& c, const LayoutValue& v) { c.SetEnabled(v.toBool()); });
 
-    RegisterClass<TTimer>("TTimer", "TComponent")
+    ClassProperties<TTimer>("TTimer")
         .property("Interval", [](TTimer& c, const LayoutValue& v) { c.SetInterval(v.toInt()); })
-        .property("Enabled", [](TTimer& c, const LayoutValue& v) { c.SetEnabled(v.toBool()); })
-        .property("OnTimer", [](TTimer& c, const LayoutValue& v) { c.OnTimer = v.toHandler<TNotifyEvent>(); });
+        .property("Enabled", [](TTimer& c, const LayoutValue& v) { c.SetEnabled(v.toBool()); });
 
-    RegisterClass<TImageList>("TImageList", "TComponent").property("Pictures", [](TImageList& c, const LayoutValue& v) {
+    ClassProperties<TImageList>("TImageList").property("Pictures", [](TImageList& c, const LayoutValue& v) {
         for (const QString& p : v.toStringList()) {
-            QString path = QDir(ResourceDir()).filePath(p);
+            QString path = LayoutFilePath(p);
             if (!QFile::exists(path))
                 v.fail(QStringLiteral("file not found: %1").arg(path));
             c.AddFromFile(path);
         }
     });
 
-    RegisterClass<TTrayIcon>("TTrayIcon", "TComponent")
+    ClassProperties<TTrayIcon>("TTrayIcon")
         .property("Icon",
             [](TTrayIcon& c, const LayoutValue& v) {
                 if (!c.Icon()->LoadFromFile(v.toPath()))
@@ -299,9 +263,7 @@ void RegisterStandardClasses()
                 });
             })
         .property("Visible", [](TTrayIcon& c, const LayoutValue& v) { c.SetVisible(v.toBool()); })
-        .property("Hint", [](TTrayIcon& c, const LayoutValue& v) { c.SetHint(v.toString()); })
-        .property("OnDblClick", [](TTrayIcon& c, const LayoutValue& v) { c.OnDblClick = v.toHandler<TNotifyEvent>(); })
-        .property("OnClick", [](TTrayIcon& c, const LayoutValue& v) { c.OnClick = v.toHandler<TNotifyEvent>(); });
+        .property("Hint", [](TTrayIcon& c, const LayoutValue& v) { c.SetHint(v.toString()); });
 }
 
 } // namespace zuvi::ui

@@ -193,6 +193,12 @@ TEST(UiLayout, LoadingFailsLoudly)
         {"TLabel L1 {\n  TLabel L2 {\n  }\n}", "cannot hold"},
         {"TLabel L1 {", "missing }"},
         {"just words", "syntax error"},
+        // The reader zuvi-form-bind shares: the line of each error.
+        {"TLabel L1 {\n  OnClick: 1st\n}", "bad.form:3: bad handler name 1st"},
+        {"}\n}", "bad.form:3: unmatched }"},
+        {"}\nTTestForm Again {", "bad.form:3: a layout holds one form"},
+        {"}\nLeft: 1", "bad.form:3: property outside a component"},
+        {"TPanel P1 {\n  TLabel L1 {\n  }", "bad.form:5: missing } of the block at line 1"},
     };
     for (const Case& c : cases) {
         TestForm form(nullptr);

@@ -1,4 +1,4 @@
-// The form class the binding fixtures are checked against: a label, a timer and two handlers.
+// The form class the binding fixtures are checked against: a label, a timer and three handlers.
 #pragma once
 
 #include "platform/ui/Components.h"
@@ -14,4 +14,6 @@ public:
 
     void FormShow(zuvi::ui::TObject* Sender);
     void Timer1Timer(zuvi::ui::TObject* Sender);
+    void Label1MouseDown(
+        zuvi::ui::TObject* Sender, zuvi::ui::TMouseButton Button, zuvi::ui::TShiftState Shift, int X, int Y);
 };
