@@ -58,7 +58,7 @@ void TForm1::InstallSipHooks()
 
     // Runs on the UI thread, in event order, never inside the call or hang-up handler.
     auto apply = [self](const client::CallStateChange& c, zuvi::os::TDateTime at) {
-        const client::CallStep step = client::CallStepOf(c, self->FInCall, Sip().callId());
+        const client::CallStep step = client::callStepOf(c, self->FInCall, Sip().callId());
         if (step == client::CallStep::Ignore)
             return;
         if (step == client::CallStep::Answered) {
@@ -123,7 +123,7 @@ void TForm1::ssSkinButton3Click(TObject*)
     Sip().setSpeakerVolume(TrackBar1->Position());
     Sip().setMicrophoneVolume(TrackBar2->Position());
 
-    if (Sip().placeCall(client::DialUri(Edit1->Text(), LoginVosIp()))) {
+    if (Sip().placeCall(client::dialUri(Edit1->Text(), LoginVosIp()))) {
         FCallStartText = zuvi::os::formatDateTime(kTimeFormat, zuvi::os::now());
         FEndedCalls.callPlaced();
         SetInCall(true);
@@ -213,7 +213,7 @@ void TForm1::Timer1Timer(TObject*)
     const client::AccountFiles files = client::currentSession().files();
     const QString path = files.prepare(files.callHistory());
 
-    const QString entry = client::CallHistoryEntry(call, Contacts());
+    const QString entry = client::callHistoryEntry(call, Contacts());
     TStrings* history = ListBox1->Items();
     if (client::showsNoHistory(history->ToList()))
         history->Clear();

@@ -32,7 +32,7 @@ bool IsValidPhoneNumber(const QString& text)
     return true;
 }
 
-std::string DialDigits(const QString& dialText)
+std::string dialDigits(const QString& dialText)
 {
     const QByteArray s = zuvi::os::toAnsi(dialText);
     std::string digits;
@@ -42,13 +42,13 @@ std::string DialDigits(const QString& dialText)
     return digits;
 }
 
-std::string DialUri(const QString& dialText, const QString& server)
+std::string dialUri(const QString& dialText, const QString& server)
 {
     const QByteArray host = zuvi::os::toAnsi(server);
-    return "<sip:" + DialDigits(dialText) + "@" + std::string(host.constData(), size_t(host.size())) + ">";
+    return "<sip:" + dialDigits(dialText) + "@" + std::string(host.constData(), size_t(host.size())) + ">";
 }
 
-CallStep CallStepOf(const CallStateChange& change, bool inCall, int placedCallId)
+CallStep callStepOf(const CallStateChange& change, bool inCall, int placedCallId)
 {
     // While a call of the call button runs, another call's changes (an incoming call that its
     // caller abandons) must not end it on screen: the busy button would go and the hang-up
@@ -62,7 +62,7 @@ CallStep CallStepOf(const CallStateChange& change, bool inCall, int placedCallId
 
 QString CallDurationText(int connectSeconds) { return QString::asprintf("%d 秒", connectSeconds); }
 
-QString CallHistoryEntry(const EndedCall& call, const ContactList& contacts)
+QString callHistoryEntry(const EndedCall& call, const ContactList& contacts)
 {
     const int row = contacts.findContaining(call.dialText);
     const QString name = row > 0 ? ContactList::nameOf(contacts.lines().at(row - 1)) : call.dialText;

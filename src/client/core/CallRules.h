@@ -15,10 +15,10 @@ namespace zuvi::client {
 bool IsValidPhoneNumber(const QString& text);
 
 // The digits '0' to '9' of the dial text (ANSI code page), in order; everything else dropped.
-std::string DialDigits(const QString& dialText);
+std::string dialDigits(const QString& dialText);
 
 // "<sip:" + digits + "@" + server + ">" (ANSI bytes).
-std::string DialUri(const QString& dialText, const QString& server);
+std::string dialUri(const QString& dialText, const QString& server);
 
 // A call answered, or ended with its last SIP status and the seconds it was connected.
 struct CallStateChange {
@@ -37,7 +37,7 @@ enum class CallStep {
     HungUp, // ended otherwise: "呼叫挂断"
 };
 // inCall: a call of the call button runs; placedCallId: that call's id.
-CallStep CallStepOf(const CallStateChange& change, bool inCall, int placedCallId);
+CallStep callStepOf(const CallStateChange& change, bool inCall, int placedCallId);
 
 // "%d 秒" with the connected seconds.
 QString CallDurationText(int connectSeconds);
@@ -52,7 +52,7 @@ struct EndedCall {
 
 // The history line: the name of the first contact whose line holds the dial text (else the dial
 // text as it stands), a blank, the duration, a blank, the start time.
-QString CallHistoryEntry(const EndedCall& call, const ContactList& contacts);
+QString callHistoryEntry(const EndedCall& call, const ContactList& contacts);
 
 // Completed calls waiting for their history line, oldest first. A waiting call takes the dial
 // edit's text as it stands when its line is written, unless a call was placed since it ended:

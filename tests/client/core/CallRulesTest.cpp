@@ -46,9 +46,9 @@ TEST(DialUri, DigitsOnlyWhateverTheSeparators)
     const QString server = "127.0.0.1:5070";
     const std::string want = "<sip:13900000001@127.0.0.1:5070>";
     for (const char* text : {"13900000001", "139-0000-0001", " 139 0000 0001", "139 - 0000 - 0001"})
-        EXPECT_EQ(DialUri(QString::fromUtf8(text), server), want) << text;
-    EXPECT_EQ(DialDigits(QString::fromUtf8("张三(138)x9")), "1389");
-    EXPECT_EQ(DialUri(QString(), server), "<sip:@127.0.0.1:5070>");
+        EXPECT_EQ(dialUri(QString::fromUtf8(text), server), want) << text;
+    EXPECT_EQ(dialDigits(QString::fromUtf8("张三(138)x9")), "1389");
+    EXPECT_EQ(dialUri(QString(), server), "<sip:@127.0.0.1:5070>");
 }
 
 TEST(CallStepOf, WhatAChangeDoesToTheShownCall)
@@ -71,7 +71,7 @@ TEST(CallStepOf, WhatAChangeDoesToTheShownCall)
         {"an old call's late end outside a call", {2, State::Ended, 200, 7}, false, CallStep::Completed},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CallStepOf(c.change, c.inCall, 3), c.step) << c.what;
+        EXPECT_EQ(callStepOf(c.change, c.inCall, 3), c.step) << c.what;
 }
 
 TEST(CallHistoryEntry, NameDurationAndStart)
@@ -93,7 +93,7 @@ TEST(CallHistoryEntry, NameDurationAndStart)
     };
     for (const Case& c : cases) {
         const EndedCall call{start, QString::fromUtf8(c.dialText), QString::fromUtf8("12 秒")};
-        EXPECT_EQ(CallHistoryEntry(call, contacts), QString::fromUtf8(c.entry)) << c.dialText;
+        EXPECT_EQ(callHistoryEntry(call, contacts), QString::fromUtf8(c.entry)) << c.dialText;
     }
 }
 
