@@ -33,7 +33,8 @@ TEST(UiTerminate, EndsModalLoopWithCancelAndMessageLoopAtOnce)
     EXPECT_EQ(r, mrCancel);
     EXPECT_TRUE(Application->Terminated());
     bool ranAfter = false;
-    QTimer::singleShot(0, [&] { ranAfter = true; });
+    QObject pending; // drops the call below at the end of the test, should it never run
+    QTimer::singleShot(0, &pending, [&] { ranAfter = true; });
     Application->Run(); // returns at once
     EXPECT_FALSE(ranAfter);
     EXPECT_EQ(outer->ShowModal(), mrCancel);
